@@ -1,0 +1,84 @@
+// Routines on points, paths and regions: the selection's geometry.
+//
+// Free functions on plain records. Region handles belong to whoever created them; every routine
+// that returns a new handle hands it to its caller. The routines report no errors of their own:
+// out-of-range indices are ignored and a null region gives an empty result. Integer arithmetic
+// is on 32-bit values and wraps as two's complement.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "geometry/uGLTypeLibrary.h"
+
+namespace glintrail {
+
+// --- Points and paths --------------------------------------------------------------------------
+
+bool ComparePoints(TPoint a, TPoint b);
+// Side effect: a becomes the top-left and b the bottom-right corner; returns that rectangle.
+TRect CorrectPointsOrder(TPoint& a, TPoint& b);
+TPoint AddPoints(TPoint a, TPoint b);
+TPoint SubtractPoints(TPoint a, TPoint b);
+// Snaps a pointer position to the grid of pixels enlarged by the zoom factor, aligned on origin.
+TPoint CorrectPixelPoint(TPoint origin, std::int32_t zoomFactor, TPoint p, bool centre,
+                         TPoint anchor);
+// Zooms a point (z >= 0 enlarges by z + 1, z < 0 reduces by |z| + 1); reverse maps back.
+TPoint TransformPoint(TPoint p, std::int32_t zoomFactor, bool reverse);
+std::int32_t RectArea(TPoint a, TPoint b);
+// Side effect: inserts at pos (0 to the point count); other positions change nothing.
+void InsertTPathPoint(TPath& path, TPoint p, std::uint8_t type, std::int32_t pos);
+// Side effect: removes the point and type at index; other indices change nothing.
+void DeleteTPathElement(TPath& path, std::int32_t index);
+// Side effect: moves every point by shift.
+void OffSetTPath(TPath& path, TPoint shift);
+TPath TransformTPath(const TPath& path, std::int32_t zoomFactor);
+TPath RectToTPath(const TRect& rect);
+// "((x,y)(x,y)...)"; type bytes are not written.
+std::string TPathToString(const TPath& path);
+void CopyTPath(const TPath& source, TPath& dest);
+// Side effect: every closed figure runs the other way, starting at its former last point.
+void ReverseTPathArray(TPath& path);
+
+// --- Region data and conversions ---------------------------------------------------------------
+
+// Fills dest with the region's bounds and rectangles; a null region writes nothing.
+void ExtractRegionData(HRGN region, TRegion& dest);
+// Fills dest with the region's bounding rectangle; a null region writes nothing.
+void ExtractRegionBounds(HRGN region, TRect& dest);
+// dest receives a new copy of source (nullptr for nullptr); its old handle is not deleted.
+void CopyRegion(HRGN& dest, HRGN source);
+// A new region scaled by the zoom factor, then shifted; nullptr for nullptr.
+HRGN TransformRegion(HRGN region, std::int32_t zoomFactor, TPoint shift);
+
+// --- Region outline tracing --------------------------------------------------------------------
+
+// The region's outline: one clockwise figure per piece, one counter-clockwise figure per hole,
+// each starting at its top-left vertex, in order of their start points. With reduce set the
+// region first loses its last column and row of pixels along the right and bottom boundaries;
+// side effect: the caller's region is reduced in place.
+TPath RegionToTPath(HRGN region, bool reduce);
+
+// Helpers of the corner list, as the tracing algorithm states them.
+TPointInfo PointInfo(TPoint p, TCorner corner, std::uint8_t type, std::int32_t nextIndex);
+// Lowest index of the probe's partner corner (cLT finds cLB, cRT finds cRB) at the same point.
+std::int32_t IndexInPointInfo(const TPointsInfo& list, const TPointInfo& probe);
+// Side effect: removes one element and renumbers the links that pointed past it.
+void DeletePointsInfoElement(TPointsInfo& list, std::int32_t index);
+// Side effect: exchanges two elements; invalid indices change nothing.
+void SwapPointsInfoElements(TPointsInfo& list, std::int32_t a, std::int32_t b);
+// Side effect: orders a row by X; at one X, cRB before cLT and cRT before cLB.
+void SortHorzPointsInfo(TPointsInfo& list);
+// Side effect: links the horizontal edges of the corners on row y.
+void LinkHorzPointsInfo(TPointsInfo& list, std::int32_t y);
+
+// --- Path-to-region conversions ----------------------------------------------------------------
+
+// Each closed figure becomes a polygon region (winding rule), combined into the result with the
+// mode; nullptr when the path has no closed figure.
+HRGN TPathToHRGN(const TPath& path, std::int32_t mode);
+TRegion TPathToTRegion(const TPath& path, std::int32_t mode);
+// The outline of the two paths' areas combined with the mode.
+TPath CombineTPaths(const TPath& first, const TPath& second, std::int32_t mode);
+
+}  // namespace glintrail

@@ -1,0 +1,50 @@
+// Drawing objects behind handles, and the live-object counters that let tests prove nothing leaks.
+//
+// A handle is a pointer to a GdiObject; nullptr means "none". Whoever creates an object deletes it
+// with DeleteObject. Every kind of object is counted while it lives.
+#pragma once
+
+#include <cstdint>
+
+namespace glintrail::gdi {
+
+enum class ObjectKind : std::uint8_t { Region, Bitmap, Pen, Brush, Font, DeviceContext, Count };
+
+class GdiObject {
+ public:
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  virtual ~GdiObject();
+
+  ObjectKind Kind() const noexcept { return kind_; }
+
+ protected:
+  explicit GdiObject(ObjectKind kind) noexcept;
+
+ private:
+  ObjectKind kind_;
+};
+
+using HGDIOBJ = GdiObject*;
+
+// Frees any drawing object. False for nullptr.
+bool DeleteObject(HGDIOBJ object) noexcept;
+
+// Objects of one kind, or of every kind, that exist now.
+std::int64_t LiveObjectCount(ObjectKind kind) noexcept;
+std::int64_t LiveObjectCount() noexcept;
+
+}  // namespace glintrail::gdi
+
+#include <memory>
+
+namespace glintrail::gdi {
+
+// Owns one drawing object for the span of a scope; the usual way to hold temporaries.
+struct ObjectDeleter {
+  void operator()(GdiObject* object) const noexcept { DeleteObject(object); }
+};
+template <class T>
+using UniqueObject = std::unique_ptr<T, ObjectDeleter>;
+
+}  // namespace glintrail::gdi

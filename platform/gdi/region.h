@@ -1,0 +1,103 @@
+// Region handles: sets of pixels held as y-x banded rectangles, over pixman's region engine.
+//
+// Representation (the one every caller relies on): bands run top to bottom; the rectangles of a
+// band share top and bottom, run left to right and never touch; a band whose spans equal those
+// of the band directly above it, touching it, is merged into it. Coordinates are half-open: a
+// rectangle covers Left <= x < Right, Top <= y < Bottom.
+#pragma once
+
+#include <pixman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/gdi/object.h"
+#include "platform/gdi/types.h"
+
+namespace glintrail::gdi {
+
+class RegionObject final : public GdiObject {
+ public:
+  RegionObject() noexcept;
+  ~RegionObject() override;
+
+  pixman_region32_t* Pixman() noexcept { return &region_; }
+  const pixman_region32_t* Pixman() const noexcept { return &region_; }
+
+ private:
+  pixman_region32_t region_;
+};
+
+using HRGN = RegionObject*;
+using UniqueRgn = UniqueObject<RegionObject>;
+
+// Reversed corners are normalised; a zero width or height gives an empty region.
+HRGN CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+
+// Pixel (x, y) is inside when its top-left corner is inside the polygon under the fill rule
+// (WINDING: non-zero, ALTERNATE: even-odd), so left and top edges are in, right and bottom out.
+// Fewer than three points give an empty region; an unknown fill mode gives nullptr.
+HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode);
+// Several closed polygons filled together under one rule: counts[i] points for polygon i.
+HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygons, int fillMode);
+
+// dest := a op b (RGN_COPY: dest := a). dest may be a or b. Returns the kind of the result, or
+// ERROR (dest unchanged) for a null handle or an unknown mode.
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+
+// Moves the region; returns its kind, or ERROR for nullptr.
+int OffsetRgn(HRGN region, std::int32_t dx, std::int32_t dy);
+
+// The bounding rectangle ((0,0,0,0) when empty); returns the kind, or ERROR for nullptr.
+int GetRgnBox(HRGN region, TRect* box);
+
+// Half-open: the right and bottom edges are outside.
+bool PtInRegion(HRGN region, std::int32_t x, std::int32_t y);
+
+// Whether both hold the same pixels; false when either is nullptr.
+bool EqualRgn(HRGN a, HRGN b);
+
+// Region data: a header followed by nCount rectangles in band order.
+inline constexpr std::uint32_t RDH_RECTANGLES = 1;
+
+struct RGNDATAHEADER {
+  std::uint32_t dwSize = sizeof(RGNDATAHEADER);
+  std::uint32_t iType = RDH_RECTANGLES;
+  std::uint32_t nCount = 0;
+  std::uint32_t nRgnSize = 0;
+  TRect rcBound;
+};
+
+struct RGNDATA {
+  RGNDATAHEADER rdh;
+  TRect* Rects() noexcept { return reinterpret_cast<TRect*>(this + 1); }
+  const TRect* Rects() const noexcept { return reinterpret_cast<const TRect*>(this + 1); }
+};
+
+// A transform; only scale and offset (eM12 = eM21 = 0) are supported.
+struct XFORM {
+  float eM11 = 1;
+  float eM12 = 0;
+  float eM21 = 0;
+  float eM22 = 1;
+  float eDx = 0;
+  float eDy = 0;
+};
+
+// The two-call protocol: with data == nullptr returns the byte size of the region's data; with a
+// buffer of at least that size fills it and returns the size; returns 0 for a buffer too small
+// or a null region.
+std::uint32_t GetRegionData(HRGN region, std::uint32_t size, RGNDATA* data);
+
+// A new region from data. Without a transform it is the union of the rectangles. With one, each
+// rectangle's corners are mapped (x' = eM11 x + eDx, y' = eM22 y + eDy), rounded with
+// floor(v + 0.5), kept as [L, R) x [T, B) when not empty, and the results are unioned. Returns
+// nullptr for damaged data or a transform that rotates or shears.
+HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* data);
+
+// Builds region data for a list of rectangles: a buffer that ExtCreateRegion accepts.
+std::vector<std::byte> PackRegionData(std::span<const TRect> rects);
+
+}  // namespace glintrail::gdi

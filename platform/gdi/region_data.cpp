@@ -1,0 +1,94 @@
+// Region data: reading a region as a rectangle list, and building regions from one.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/gdi/region.h"
+#include "platform/gdi/scan_convert_p.h"
+
+namespace glintrail::gdi {
+namespace {
+
+constexpr std::uint32_t kHeaderSize = sizeof(RGNDATAHEADER);
+
+// floor(v + 0.5), saturated to the 32-bit range.
+std::int32_t RoundHalfUp(double v) {
+  const double r = std::floor(v + 0.5);
+  if (!(r > std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(r);
+}
+
+bool IsUsable(const XFORM* t) {
+  return t == nullptr || (t->eM12 == 0 && t->eM21 == 0);
+}
+
+// The box a rectangle covers after the transform, possibly empty.
+pixman_box32_t MapRect(const TRect& r, const XFORM* t) {
+  if (t == nullptr) return {r.Left, r.Top, r.Right, r.Bottom};
+  const double sx = t->eM11, sy = t->eM22, dx = t->eDx, dy = t->eDy;
+  std::int32_t x1 = RoundHalfUp(sx * r.Left + dx), x2 = RoundHalfUp(sx * r.Right + dx);
+  std::int32_t y1 = RoundHalfUp(sy * r.Top + dy), y2 = RoundHalfUp(sy * r.Bottom + dy);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  return {x1, y1, x2, y2};
+}
+
+}  // namespace
+
+std::uint32_t GetRegionData(HRGN region, std::uint32_t size, RGNDATA* data) {
+  if (region == nullptr) return 0;
+  int count = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(region->Pixman(), &count);
+  const auto needed = static_cast<std::uint32_t>(kHeaderSize + sizeof(TRect) * std::size_t(count));
+  if (data == nullptr) return needed;
+  if (size < needed) return 0;
+  data->rdh = RGNDATAHEADER{};
+  data->rdh.nCount = static_cast<std::uint32_t>(count);
+  data->rdh.nRgnSize = static_cast<std::uint32_t>(sizeof(TRect) * std::size_t(count));
+  GetRgnBox(region, &data->rdh.rcBound);
+  TRect* out = data->Rects();
+  for (int i = 0; i < count; ++i)
+    out[i] = {boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2};
+  return needed;
+}
+
+HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* data) {
+  if (data == nullptr || size < kHeaderSize || !IsUsable(transform)) return nullptr;
+  const RGNDATAHEADER& h = data->rdh;
+  if (h.dwSize != kHeaderSize || h.iType != RDH_RECTANGLES) return nullptr;
+  if (h.nCount > (size - kHeaderSize) / sizeof(TRect)) return nullptr;
+  std::vector<pixman_box32_t> boxes;
+  boxes.reserve(h.nCount);
+  const TRect* rects = data->Rects();
+  for (std::uint32_t i = 0; i < h.nCount; ++i) {
+    const pixman_box32_t b = MapRect(rects[i], transform);
+    if (b.x1 < b.x2 && b.y1 < b.y2) boxes.push_back(b);
+  }
+  UniqueRgn region(new RegionObject);
+  if (!detail::AssignBoxes(region->Pixman(), boxes)) return nullptr;
+  return region.release();
+}
+
+std::vector<std::byte> PackRegionData(std::span<const TRect> rects) {
+  std::vector<std::byte> buffer(kHeaderSize + sizeof(TRect) * rects.size());
+  RGNDATA* data = reinterpret_cast<RGNDATA*>(buffer.data());
+  data->rdh = RGNDATAHEADER{};
+  data->rdh.nCount = static_cast<std::uint32_t>(rects.size());
+  data->rdh.nRgnSize = static_cast<std::uint32_t>(sizeof(TRect) * rects.size());
+  TRect bounds{};
+  bool first = true;
+  for (const TRect& r : rects) {
+    if (r.Left >= r.Right || r.Top >= r.Bottom) continue;
+    if (first) bounds = r;
+    bounds = {std::min(bounds.Left, r.Left), std::min(bounds.Top, r.Top),
+              std::max(bounds.Right, r.Right), std::max(bounds.Bottom, r.Bottom)};
+    first = false;
+  }
+  data->rdh.rcBound = bounds;
+  if (!rects.empty()) std::memcpy(data->Rects(), rects.data(), sizeof(TRect) * rects.size());
+  return buffer;
+}
+
+}  // namespace glintrail::gdi

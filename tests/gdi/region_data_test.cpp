@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "support/printers.h"
+
+#include <cmath>
+#include <random>
+
+#include "platform/gdi/gdi.h"
+#include "support/live_objects.h"
+#include "support/region_model.h"
+
+namespace glintrail::gdi {
+namespace {
+
+using testing::RectsOf;
+using Rects = std::vector<TRect>;
+
+class RegionDataTest : public glintrail::testing::LiveObjectsTest {};
+
+HRGN FromRects(const Rects& rects, const XFORM* transform = nullptr) {
+  std::vector<std::byte> data = PackRegionData(rects);
+  return ExtCreateRegion(transform, std::uint32_t(data.size()),
+                         reinterpret_cast<const RGNDATA*>(data.data()));
+}
+
+TEST_F(RegionDataTest, TwoCallProtocolGivesSizeThenHeaderAndRectangles) {
+  UniqueRgn r(FromRects({{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}}));
+  const std::uint32_t size = GetRegionData(r.get(), 0, nullptr);
+  ASSERT_EQ(size, sizeof(RGNDATAHEADER) + 4 * sizeof(TRect));
+  std::vector<std::byte> buffer(size);
+  auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+  EXPECT_EQ(GetRegionData(r.get(), size - 1, data), 0u);
+  ASSERT_EQ(GetRegionData(r.get(), size, data), size);
+  EXPECT_EQ(data->rdh.dwSize, sizeof(RGNDATAHEADER));
+  EXPECT_EQ(data->rdh.iType, RDH_RECTANGLES);
+  EXPECT_EQ(data->rdh.nCount, 4u);
+  EXPECT_EQ(data->rdh.rcBound, (TRect{0, 0, 30, 30}));
+  EXPECT_EQ(Rects(data->Rects(), data->Rects() + 4),
+            (Rects{{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}}));
+  EXPECT_EQ(GetRegionData(nullptr, 0, nullptr), 0u);
+}
+
+TEST_F(RegionDataTest, CreatingWithoutTransformUnionsTheRectangles) {
+  UniqueRgn stacked(FromRects({{0, 0, 10, 5}, {0, 5, 10, 10}}));
+  EXPECT_EQ(RectsOf(stacked.get()), (Rects{{0, 0, 10, 10}}));
+  UniqueRgn overlapping(FromRects({{5, 5, 15, 15}, {0, 0, 10, 10}, {3, 3, 3, 9}}));
+  EXPECT_EQ(RectsOf(overlapping.get()), (Rects{{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}}));
+  UniqueRgn empty(FromRects({}));
+  EXPECT_EQ(RectsOf(empty.get()), Rects{});
+}
+
+TEST_F(RegionDataTest, TransformRoundsEveryMappedCornerHalfUp) {
+  struct Case {
+    float factor;
+    TRect in;
+    Rects out;
+  };
+  const Case cases[] = {
+      {0.5f, {1, 1, 4, 4}, {{1, 1, 2, 2}}},
+      {0.5f, {3, 5, 8, 9}, {{2, 3, 4, 5}}},
+      {0.5f, {5, 0, 6, 10}, {}},
+      {0.5f, {4, 0, 5, 10}, {{2, 0, 3, 5}}},
+      {1.0f / 3.0f, {3, 5, 8, 9}, {{1, 2, 3, 3}}},
+      {2.0f, {2, 3, 7, 9}, {{4, 6, 14, 18}}},
+      {0.5f, {-3, -3, -1, -1}, {{-1, -1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    const XFORM t{c.factor, 0, 0, c.factor, 0, 0};
+    UniqueRgn r(FromRects({c.in}, &t));
+    EXPECT_EQ(RectsOf(r.get()), c.out) << c.factor << " " << c.in.Left;
+  }
+  const XFORM shifted{1, 0, 0, 1, 10, 20};
+  UniqueRgn r(FromRects({{2, 3, 7, 9}}, &shifted));
+  EXPECT_EQ(RectsOf(r.get()), (Rects{{12, 23, 17, 29}}));
+}
+
+TEST_F(RegionDataTest, RejectsDamagedDataAndRotations) {
+  std::vector<std::byte> data = PackRegionData(Rects{{0, 0, 5, 5}, {6, 0, 8, 5}});
+  auto* header = reinterpret_cast<RGNDATA*>(data.data());
+  const auto size = std::uint32_t(data.size());
+  EXPECT_EQ(ExtCreateRegion(nullptr, size - 1, header), nullptr);  // count overruns the size
+  EXPECT_EQ(ExtCreateRegion(nullptr, 4, header), nullptr);
+  EXPECT_EQ(ExtCreateRegion(nullptr, size, nullptr), nullptr);
+  const XFORM rotation{0, 1, -1, 0, 0, 0};
+  EXPECT_EQ(ExtCreateRegion(&rotation, size, header), nullptr);
+  header->rdh.iType = 2;
+  EXPECT_EQ(ExtCreateRegion(nullptr, size, header), nullptr);
+}
+
+// Random rectangle lists at several scales against the rounding rule applied by hand.
+TEST_F(RegionDataTest, TransformMatchesThePixelModel) {
+  std::mt19937 rng(99);
+  const float factors[] = {0.5f, 1.0f / 3.0f, 0.25f, 1.0f, 2.0f, 3.0f};
+  std::uniform_int_distribution<int> coord(-20, 20), side(1, 9), shift(-7, 7);
+  for (int round = 0; round < 400; ++round) {
+    Rects rects(1 + round % 12);
+    for (TRect& r : rects) {
+      r.Left = coord(rng);
+      r.Top = coord(rng);
+      r.Right = r.Left + side(rng);
+      r.Bottom = r.Top + side(rng);
+    }
+    const float f = factors[round % 6];
+    const XFORM t{f, 0, 0, f, float(shift(rng)), float(shift(rng))};
+    testing::PixelSet expected(-100, -100, 200, 200);
+    auto map = [](float s, float d, int v) { return int(std::floor(double(s) * v + d + 0.5)); };
+    for (const TRect& r : rects)
+      expected.Fill({map(f, t.eDx, r.Left), map(f, t.eDy, r.Top), map(f, t.eDx, r.Right),
+                     map(f, t.eDy, r.Bottom)},
+                    true);
+    UniqueRgn region(FromRects(rects, &t));
+    EXPECT_EQ(testing::PixelsOf(region.get(), expected), expected);
+    EXPECT_TRUE(testing::IsCanonicalBanding(RectsOf(region.get())));
+  }
+}
+
+}  // namespace
+}  // namespace glintrail::gdi

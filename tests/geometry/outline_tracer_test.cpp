@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "support/printers.h"
+
+#include <random>
+
+#include "geometry/uGLRoutines.h"
+#include "support/live_objects.h"
+#include "support/reference_tracer.h"
+#include "support/region_model.h"
+
+namespace glintrail {
+namespace {
+
+using gdi::UniqueRgn;
+using Rects = std::vector<TRect>;
+using testing::PixelSet;
+
+class OutlineTracerTest : public testing::LiveObjectsTest {};
+
+HRGN FromRects(const Rects& rects) {
+  std::vector<std::byte> data = gdi::PackRegionData(rects);
+  return gdi::ExtCreateRegion(nullptr, std::uint32_t(data.size()),
+                              reinterpret_cast<const gdi::RGNDATA*>(data.data()));
+}
+
+TPath Path(std::vector<TPoint> points, std::vector<std::uint8_t> types) {
+  return {std::move(points), std::move(types)};
+}
+
+struct TraceCase {
+  const char* name;
+  Rects rects;
+  TPath outline;
+};
+
+TEST_F(OutlineTracerTest, TracesTheDocumentedShapes) {
+  const TraceCase cases[] = {
+      {"single pixel", {{5, 5, 6, 6}}, Path({{5, 5}, {6, 5}, {6, 6}, {5, 6}}, {6, 2, 2, 3})},
+      {"rectangle", {{2, 3, 7, 9}}, Path({{2, 3}, {7, 3}, {7, 9}, {2, 9}}, {6, 2, 2, 3})},
+      {"square with hole",
+       {{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}},
+       Path({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {10, 10}, {10, 20}, {20, 20}, {20, 10}},
+            {6, 2, 2, 3, 6, 2, 2, 3})},
+      {"corner touch",
+       {{0, 0, 10, 5}, {10, 5, 20, 10}},
+       Path({{0, 0}, {10, 0}, {10, 5}, {0, 5}, {10, 5}, {20, 5}, {20, 10}, {10, 10}},
+            {6, 2, 2, 3, 6, 2, 2, 3})},
+      {"L shape",
+       {{0, 0, 10, 5}, {0, 5, 20, 10}},
+       Path({{0, 0}, {10, 0}, {10, 5}, {20, 5}, {20, 10}, {0, 10}}, {6, 2, 2, 2, 2, 3})},
+      {"U shape",
+       {{0, 0, 3, 5}, {7, 0, 10, 5}, {0, 5, 10, 10}},
+       Path({{0, 0}, {3, 0}, {3, 5}, {7, 5}, {7, 0}, {10, 0}, {10, 10}, {0, 10}},
+            {6, 2, 2, 2, 2, 2, 2, 3})},
+      {"empty", {}, TPath{}},
+  };
+  for (const TraceCase& c : cases) {
+    UniqueRgn r(FromRects(c.rects));
+    EXPECT_EQ(RegionToTPath(r.get(), false), c.outline) << c.name;
+  }
+}
+
+TEST_F(OutlineTracerTest, StackedRectanglesGiveOneFigureOrContinueTheirSharedEdge) {
+  UniqueRgn same(FromRects({{0, 0, 10, 5}, {0, 5, 10, 10}}));
+  EXPECT_EQ(RegionToTPath(same.get(), false),
+            Path({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {6, 2, 2, 3}));
+  UniqueRgn wider(FromRects({{0, 0, 10, 5}, {0, 5, 12, 10}}));
+  EXPECT_EQ(RegionToTPath(wider.get(), false),
+            Path({{0, 0}, {10, 0}, {10, 5}, {12, 5}, {12, 10}, {0, 10}}, {6, 2, 2, 2, 2, 3}));
+}
+
+TEST_F(OutlineTracerTest, ReductionDropsTheLastColumnAndRowInPlace) {
+  UniqueRgn r(FromRects({{2, 3, 7, 9}}));
+  EXPECT_EQ(RegionToTPath(r.get(), true), Path({{2, 3}, {6, 3}, {6, 8}, {2, 8}}, {6, 2, 2, 3}));
+  EXPECT_EQ(testing::RectsOf(r.get()), (Rects{{2, 3, 6, 8}}));
+  UniqueRgn thin(FromRects({{0, 0, 1, 10}}));
+  EXPECT_EQ(RegionToTPath(thin.get(), true), TPath{});
+  EXPECT_EQ(testing::RectsOf(thin.get()), Rects{});
+  EXPECT_EQ(RegionToTPath(nullptr, true), TPath{});
+  EXPECT_EQ(RegionToTPath(nullptr, false), TPath{});
+}
+
+// Every figure is closed, starts with a move-to, alternates horizontal and vertical segments,
+// and outer figures run clockwise, holes counter-clockwise (signed area).
+void ExpectWellFormed(const TPath& path) {
+  ASSERT_EQ(path.Points.size(), path.Types.size());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.Points.size(); ++i) {
+    if (i == start) {
+      ASSERT_EQ(path.Types[i], PT_MOVETO);
+    } else if (path.Types[i] != PT_LINETO) {
+      ASSERT_EQ(path.Types[i], PT_LINETO | PT_CLOSEFIGURE);
+    }
+    if (path.Types[i] & PT_CLOSEFIGURE) {
+      const std::size_t n = i - start + 1;
+      ASSERT_GE(n, 4u);
+      ASSERT_EQ(n % 2, 0u);
+      for (std::size_t k = 0; k < n; ++k) {
+        const TPoint a = path.Points[start + k], b = path.Points[start + (k + 1) % n];
+        ASSERT_TRUE((a.X == b.X) != (a.Y == b.Y)) << "segment " << k;
+      }
+      start = i + 1;
+    }
+  }
+  ASSERT_EQ(start, path.Points.size()) << "unclosed figure";
+}
+
+// Thousands of random regions: the fast tracer agrees with the literal algorithm, with and
+// without reduction, and XOR of its figures gives back the region.
+TEST_F(OutlineTracerTest, AgreesWithTheLiteralAlgorithmAndRoundTrips) {
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int> size(3, 36), offset(-40, 20);
+  std::size_t mostRects = 0;
+  for (int round = 0; round < 3000; ++round) {
+    PixelSet pixels(offset(rng), offset(rng), size(rng), size(rng));
+    testing::PaintRandomShapes(pixels, rng);
+    UniqueRgn region(testing::RegionOf(pixels));
+    mostRects = std::max(mostRects, testing::RectsOf(region.get()).size());
+
+    const TPath fast = RegionToTPath(region.get(), false);
+    ASSERT_EQ(fast, testing::ReferenceRegionToTPath(region.get(), false)) << "round " << round;
+    ExpectWellFormed(fast);
+    UniqueRgn back(TPathToHRGN(fast, gdi::RGN_XOR));
+    if (fast.Points.empty()) {
+      EXPECT_EQ(back, nullptr);
+    } else {
+      ASSERT_TRUE(gdi::EqualRgn(back.get(), region.get())) << "round " << round;
+    }
+
+    UniqueRgn reducedFast(testing::RegionOf(pixels)), reducedRef(testing::RegionOf(pixels));
+    const TPath fastReduced = RegionToTPath(reducedFast.get(), true);
+    ASSERT_EQ(fastReduced, testing::ReferenceRegionToTPath(reducedRef.get(), true))
+        << "round " << round;
+    ASSERT_TRUE(gdi::EqualRgn(reducedFast.get(), reducedRef.get()));
+    for (int y = pixels.Top(); y < pixels.Top() + pixels.Height(); ++y)
+      for (int x = pixels.Left(); x < pixels.Left() + pixels.Width(); ++x)
+        ASSERT_EQ(gdi::PtInRegion(reducedFast.get(), x, y),
+                  pixels.Get(x, y) && pixels.Get(x + 1, y + 1));
+  }
+  EXPECT_GE(mostRects, 300u);  // the random shapes reach several hundred rectangles
+}
+
+}  // namespace
+}  // namespace glintrail
