@@ -1,18 +1,27 @@
 // Tracing a region's outline from its banded rectangles.
 //
-// The result is that of the corner-list algorithm (tracer_helpers.cpp has its helpers): every
-// rectangle contributes its four corners in order (cLB, cLT, cRT, cRB, appended to one list),
-// except that a left or right edge continuing straight down from a rectangle of the band above
-// removes the corner pair where the two meet; vertical links run up left edges and down right
-// edges; horizontal links pair the corners of each row left to right; figures are emitted in
-// list order from their start corners.
+// The result is exactly that of the corner-list algorithm whose helpers are in
+// tracer_helpers.cpp: every rectangle contributes its four corners to one list, except where a
+// left or right edge continues straight down from a rectangle of the band above; vertical links
+// run up left edges and down right edges; the corners of each row are paired left to right and
+// linked by a fixed table, which also marks start corners; a corner leading back to a start
+// corner is marked last; and the figures are emitted in list order of their start corners.
 //
-// What makes it fast, with the same output: a corner that continues an edge can only sit on the
-// band directly above, so it is found by walking the two bands side by side instead of searching
-// the list; removed corners are marked and the list indices are their ranks among the kept ones;
-// and the corners of a row are exactly the bottom corners of the band ending there merged with
-// the top corners of the band starting there, both already in x order. The cost is linear in the
-// number of rectangles and independent of the region's height.
+// The same result in one sweep over the band boundaries, linear in the number of rectangles and
+// independent of the region's height. At the boundary between the band above and the band below
+// (either may be empty), their edges are merged in x order: a left or right edge present on both
+// sides continues (no corner); every other edge makes a corner there (the band above's edges
+// make cLB and cRB, the band below's cLT and cRT), and the corners of the row are paired as they
+// come. Each open edge remembers the corner at its top, so a cLB links to its cLT and the cRT at
+// the top of a right edge is linked to its cRB when the edge ends. This matches the list
+// algorithm because:
+// - start corners are always cLT or cRT, which the list holds in band order, left to right, so
+//   list order among start corners is (y, x) order, the order corners are made here;
+// - the only link that differs at the moment a row is linked is that of a cRT whose right edge
+//   runs on below: the list points it at a cRB further down, here it is not yet set; marking a
+//   corner last looks for a start corner, and a cRB never is one, so both mark nothing.
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "geometry/uGLRoutines.h"
@@ -20,121 +29,8 @@
 namespace glintrail {
 namespace {
 
+using Box = pixman_box32_t;
 constexpr std::int32_t kNone = -1;
-
-struct Band {
-  std::size_t first = 0, end = 0;  // rectangle indices [first, end)
-  std::int32_t top = 0, bottom = 0;
-};
-
-std::vector<Band> BandsOf(const TRectsArray& rects) {
-  std::vector<Band> bands;
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    if (bands.empty() || rects[i].Top != bands.back().top)
-      bands.push_back({i, i, rects[i].Top, rects[i].Bottom});
-    bands.back().end = i + 1;
-  }
-  return bands;
-}
-
-// The corner list, in append order; removed corners stay as tombstones until renumbering.
-struct Corners {
-  std::vector<TPoint> point;
-  std::vector<TCorner> corner;
-  std::vector<std::int32_t> next;
-  std::vector<std::uint8_t> kept;
-
-  std::int32_t Append(TPoint p, TCorner c, std::int32_t nextId) {
-    point.push_back(p);
-    corner.push_back(c);
-    next.push_back(nextId);
-    kept.push_back(1);
-    return std::int32_t(point.size()) - 1;
-  }
-};
-
-// The corners each rectangle contributed, by their append ids.
-struct RectCorners {
-  std::int32_t leftTop = kNone;   // its own cLT, unless its left edge continues one from above
-  std::int32_t rightTop = kNone;  // its own cRT, likewise
-  std::int32_t leftBottom = kNone;
-  std::int32_t rightBottom = kNone;
-  std::int32_t rightChainTop = kNone;  // the cRT whose link runs down to rightBottom
-};
-
-// For each rectangle of `lower`, the rectangle of `upper` whose edge (Left, or Right) it
-// continues, or kNone. Both bands are sorted by that edge.
-template <class Edge>
-void MatchEdges(const TRectsArray& rects, const Band& upper, const Band& lower, Edge edge,
-                std::vector<std::int32_t>& match) {
-  std::size_t u = upper.first;
-  for (std::size_t i = lower.first; i < lower.end; ++i) {
-    while (u < upper.end && edge(rects[u]) < edge(rects[i]))
-      ++u;
-    match[i] = (u < upper.end && edge(rects[u]) == edge(rects[i])) ? std::int32_t(u) : kNone;
-  }
-}
-
-// Builds the corner list and its vertical links.
-void AppendCorners(const TRectsArray& rects, const std::vector<Band>& bands, Corners& list,
-                   std::vector<RectCorners>& rc) {
-  std::vector<std::int32_t> leftMatch(rects.size(), kNone), rightMatch(rects.size(), kNone);
-  for (std::size_t b = 1; b < bands.size(); ++b) {
-    if (bands[b - 1].bottom != bands[b].top) continue;
-    MatchEdges(
-        rects, bands[b - 1], bands[b], [](const TRect& r) { return r.Left; }, leftMatch);
-    MatchEdges(
-        rects, bands[b - 1], bands[b], [](const TRect& r) { return r.Right; }, rightMatch);
-  }
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    const TRect& r = rects[i];
-    RectCorners& c = rc[i];
-    c.leftBottom = list.Append({r.Left, r.Bottom}, cLB, kNone);
-    if (const std::int32_t above = leftMatch[i]; above != kNone) {
-      const std::int32_t continued = rc[above].leftBottom;
-      list.next[c.leftBottom] = list.next[continued];
-      list.kept[continued] = 0;
-    } else {
-      list.next[c.leftBottom] = c.leftBottom + 1;
-      c.leftTop = list.Append({r.Left, r.Top}, cLT, kNone);
-    }
-    const auto rightBottomId = std::int32_t(list.point.size()) + (rightMatch[i] == kNone ? 1 : 0);
-    if (const std::int32_t above = rightMatch[i]; above != kNone) {
-      c.rightChainTop = rc[above].rightChainTop;
-      list.next[c.rightChainTop] = rightBottomId;
-      list.kept[rc[above].rightBottom] = 0;
-    } else {
-      c.rightTop = c.rightChainTop = list.Append({r.Right, r.Top}, cRT, rightBottomId);
-    }
-    c.rightBottom = list.Append({r.Right, r.Bottom}, cRB, kNone);
-  }
-}
-
-// The corner list with removed corners dropped: what the list indices name.
-struct Outline {
-  std::vector<TPoint> point;
-  std::vector<TCorner> corner;
-  std::vector<std::uint8_t> type;
-  std::vector<std::int32_t> next;
-  std::vector<std::int32_t> indexOf;  // append id -> list index, kNone for removed corners
-};
-
-Outline Renumber(const Corners& list) {
-  Outline out;
-  out.indexOf.assign(list.point.size(), kNone);
-  for (std::size_t id = 0; id < list.point.size(); ++id) {
-    if (!list.kept[id]) continue;
-    out.indexOf[id] = std::int32_t(out.point.size());
-    out.point.push_back(list.point[id]);
-    out.corner.push_back(list.corner[id]);
-  }
-  out.type.assign(out.point.size(), PT_LINETO);
-  out.next.assign(out.point.size(), kNone);
-  for (std::size_t id = 0; id < list.point.size(); ++id)
-    if (list.kept[id] && list.next[id] != kNone)
-      out.next[out.indexOf[id]] = out.indexOf[list.next[id]];
-  return out;
-}
 
 // How two neighbouring corners of a row are linked: [corner j][corner j + 1].
 enum class Link : std::uint8_t { None, Forward, ForwardStart, Backward, BackwardStart };
@@ -145,117 +41,175 @@ constexpr Link kRowLink[4][4] = {
     {Link::Backward, Link::None, Link::Backward, Link::Forward},
 };
 
-// Links the horizontal edges of one row, given its corners (list indices) in row order.
-void LinkRow(const std::vector<std::int32_t>& row, Outline& o) {
-  for (std::size_t j = 0; j < row.size(); ++j) {
-    const std::int32_t here = row[j];
-    if (j % 2 == 0 && j + 1 < row.size()) {
-      const std::int32_t there = row[j + 1];
-      const Link link = kRowLink[o.corner[here]][o.corner[there]];
-      if (link != Link::None) {
-        const bool start = link == Link::ForwardStart || link == Link::BackwardStart;
-        o.type[here] = start ? PT_MOVETO : PT_LINETO;
-        if (link == Link::Forward || link == Link::ForwardStart)
-          o.next[here] = there;
+// The corners at the top of a rectangle's left and right edges, while the edges run on.
+struct EdgeTops {
+  std::int32_t left = kNone;   // a cLT
+  std::int32_t right = kNone;  // a cRT
+};
+
+// One band's rectangles with their edge tops.
+struct Band {
+  std::span<const Box> rects;
+  std::vector<EdgeTops> tops;
+
+  std::size_t Edges() const { return rects.size() * 2; }
+  // Edge k: the left edge of rectangle k / 2 for even k, its right edge for odd k.
+  std::int32_t EdgeX(std::size_t k) const { return k % 2 == 0 ? rects[k / 2].x1 : rects[k / 2].x2; }
+};
+
+class OutlineBuilder {
+ public:
+  explicit OutlineBuilder(std::size_t rects)
+      : point_(std::make_unique_for_overwrite<TPoint[]>(rects * 4)),
+        next_(std::make_unique_for_overwrite<std::int32_t[]>(rects * 4)),
+        type_(std::make_unique_for_overwrite<std::uint8_t[]>(rects * 4)) {}
+
+  TPath Trace(std::span<const Box> boxes) {
+    Band above, below, none;
+    std::size_t i = 0;
+    while (i < boxes.size()) {
+      std::size_t end = i + 1;
+      while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
+        ++end;
+      below.rects = boxes.subspan(i, end - i);
+      below.tops.assign(below.rects.size(), EdgeTops{});
+      if (!above.rects.empty() && above.rects[0].y2 != below.rects[0].y1) {
+        LinkBoundary(above, none, above.rects[0].y2);  // a gap: the band above ends alone
+        above.rects = {};
+      }
+      LinkBoundary(above, below, below.rects[0].y1);
+      std::swap(above, below);
+      i = end;
+    }
+    LinkBoundary(above, none, above.rects[0].y2);
+    return Emit();
+  }
+
+ private:
+  std::int32_t MakeCorner(TPoint p, std::int32_t next) {
+    point_[count_] = p;
+    next_[count_] = next;
+    type_[count_] = PT_LINETO;
+    return count_++;
+  }
+
+  // Merges the edges of the two bands along row y, makes the corners and links the row.
+  void LinkBoundary(Band& above, Band& below, std::int32_t y) {
+    const std::size_t na = above.Edges(), nb = below.Edges();
+    std::size_t a = 0, b = 0;
+    pending_ = kNone;
+    while (a < na || b < nb) {
+      const bool haveA = a < na, haveB = b < nb;
+      const std::int32_t xa = haveA ? above.EdgeX(a) : 0, xb = haveB ? below.EdgeX(b) : 0;
+      const bool aLeft = a % 2 == 0, bLeft = b % 2 == 0;
+      if (haveA && haveB && xa == xb && aLeft == bLeft) {  // the edge runs on through the row
+        EdgeTops& from = above.tops[a / 2];
+        EdgeTops& to = below.tops[b / 2];
+        if (aLeft)
+          to.left = from.left;
         else
-          o.next[there] = here;
+          to.right = from.right;
+        ++a;
+        ++b;
+        continue;
+      }
+      // At one x (pieces touching at a corner) right corners come before left ones.
+      const bool takeA = !haveB || (haveA && (xa < xb || (xa == xb && !aLeft)));
+      if (takeA) {
+        EdgeTops& tops = above.tops[a / 2];
+        if (aLeft) {
+          AddToRow(MakeCorner({xa, y}, tops.left), cLB);
+        } else {
+          const std::int32_t corner = MakeCorner({xa, y}, kNone);
+          next_[tops.right] = corner;  // the right edge ends here
+          AddToRow(corner, cRB);
+        }
+        ++a;
+      } else {
+        EdgeTops& tops = below.tops[b / 2];
+        const std::int32_t corner = MakeCorner({xb, y}, kNone);
+        (bLeft ? tops.left : tops.right) = corner;
+        AddToRow(corner, bLeft ? cLT : cRT);
+        ++b;
       }
     }
-    if (o.next[here] != kNone && o.type[o.next[here]] == PT_MOVETO) o.type[here] |= PT_CLOSEFIGURE;
+    if (pending_ != kNone) MarkIfLast(pending_);
   }
-}
 
-// Appends the kept corners of a band's bottom or top edges, in x order.
-void EdgeCorners(const Band& band, const std::vector<RectCorners>& rc, const Outline& o,
-                 bool bottom, std::vector<std::int32_t>& out) {
-  out.clear();
-  for (std::size_t i = band.first; i < band.end; ++i) {
-    const std::int32_t left = bottom ? rc[i].leftBottom : rc[i].leftTop;
-    const std::int32_t right = bottom ? rc[i].rightBottom : rc[i].rightTop;
-    if (left != kNone && o.indexOf[left] != kNone) out.push_back(o.indexOf[left]);
-    if (right != kNone && o.indexOf[right] != kNone) out.push_back(o.indexOf[right]);
+  // Pairs the corners of a row as they come: elements 0 and 1, 2 and 3, ...
+  void AddToRow(std::int32_t corner, TCorner kind) {
+    if (pending_ == kNone) {
+      pending_ = corner;
+      pendingKind_ = kind;
+      return;
+    }
+    LinkPair(pending_, pendingKind_, corner, kind);
+    MarkIfLast(pending_);
+    MarkIfLast(corner);
+    pending_ = kNone;
   }
-}
 
-// Row order: by x; at one x (two pieces touching at a corner) right corners before left ones.
-bool RowBefore(const Outline& o, std::int32_t a, std::int32_t b) {
-  if (o.point[a].X != o.point[b].X) return o.point[a].X < o.point[b].X;
-  const bool aLeft = o.corner[a] == cLT || o.corner[a] == cLB;
-  const bool bLeft = o.corner[b] == cLT || o.corner[b] == cLB;
-  return !aLeft && bLeft;
-}
-
-void MergeRow(const Outline& o, const std::vector<std::int32_t>& a,
-              const std::vector<std::int32_t>& b, std::vector<std::int32_t>& row) {
-  row.clear();
-  std::size_t i = 0, j = 0;
-  while (i < a.size() || j < b.size()) {
-    if (j == b.size() || (i < a.size() && !RowBefore(o, b[j], a[i])))
-      row.push_back(a[i++]);
+  void LinkPair(std::int32_t here, TCorner hereKind, std::int32_t there, TCorner thereKind) {
+    const Link link = kRowLink[hereKind][thereKind];
+    if (link == Link::None) return;
+    const bool start = link == Link::ForwardStart || link == Link::BackwardStart;
+    type_[here] = start ? PT_MOVETO : PT_LINETO;
+    if (link == Link::Forward || link == Link::ForwardStart)
+      next_[here] = there;
     else
-      row.push_back(b[j++]);
+      next_[there] = here;
   }
-}
 
-void LinkRows(const std::vector<Band>& bands, const std::vector<RectCorners>& rc, Outline& o) {
-  std::vector<std::int32_t> bottoms, tops, row;
-  for (std::size_t b = 0; b < bands.size(); ++b) {
-    bottoms.clear();
-    if (b > 0) {
-      EdgeCorners(bands[b - 1], rc, o, true, bottoms);
-      if (bands[b - 1].bottom != bands[b].top) {
-        LinkRow(bottoms, o);
-        bottoms.clear();
+  // A corner that leads back to a start corner is the last point of its figure.
+  void MarkIfLast(std::int32_t id) {
+    if (next_[id] != kNone && type_[next_[id]] == PT_MOVETO) type_[id] |= PT_CLOSEFIGURE;
+  }
+
+  // Writes one figure from `out` on; returns the position after it.
+  std::size_t EmitFigure(std::int32_t start, TPath& path, std::size_t out) {
+    std::int32_t id = start;
+    const std::size_t end = path.Points.size();
+    while (out < end) {
+      const std::int32_t next = next_[id];
+      std::uint8_t type = type_[id];
+      bool last = false;
+      if ((type & PT_CLOSEFIGURE) != 0) {
+        if (next != kNone && type_[next] == 0)
+          last = true;
+        else
+          type = PT_LINETO;
       }
+      path.Points[out] = point_[id];
+      if (type == PT_MOVETO && id != start) type = PT_LINETO;  // a second start: ordinary point
+      path.Types[out++] = type;
+      type_[id] = type == PT_MOVETO ? 0 : type;
+      if (last || next == kNone) break;
+      id = next;
     }
-    EdgeCorners(bands[b], rc, o, false, tops);
-    MergeRow(o, bottoms, tops, row);
-    LinkRow(row, o);
+    return out;
   }
-  EdgeCorners(bands.back(), rc, o, true, bottoms);
-  LinkRow(bottoms, o);
-}
 
-void EmitFigure(std::int32_t start, Outline& o, TPath& path) {
-  std::int32_t idx = start;
-  for (std::size_t steps = 0; steps <= o.point.size(); ++steps) {
-    bool last = false;
-    if ((o.type[idx] & PT_CLOSEFIGURE) != 0) {
-      if (o.next[idx] != kNone && o.type[o.next[idx]] == 0)
-        last = true;
-      else
-        o.type[idx] = PT_LINETO;
-    }
-    path.Points.push_back(o.point[idx]);
-    path.Types.push_back(o.type[idx]);
-    if (o.type[idx] == PT_MOVETO) {
-      if (idx == start) {
-        o.type[idx] = 0;
-      } else {  // a second start on the same loop becomes an ordinary point
-        o.type[idx] = PT_LINETO;
-        path.Types.back() = PT_LINETO;
-      }
-    }
-    if (last || o.next[idx] == kNone) return;
-    idx = o.next[idx];
+  // Every corner lies on exactly one loop, so the path has one point per corner.
+  TPath Emit() {
+    TPath path;
+    path.Points.resize(std::size_t(count_));
+    path.Types.resize(std::size_t(count_));
+    std::size_t out = 0;
+    for (std::int32_t id = 0; id < count_ && out < path.Points.size(); ++id)
+      if (type_[id] == PT_MOVETO) out = EmitFigure(id, path, out);
+    path.Points.resize(out);  // only short if the links were broken
+    path.Types.resize(out);
+    return path;
   }
-}
 
-TPath TraceRects(const TRectsArray& rects) {
-  const std::vector<Band> bands = BandsOf(rects);
-  Corners list;
-  list.point.reserve(rects.size() * 4);
-  std::vector<RectCorners> rc(rects.size());
-  AppendCorners(rects, bands, list, rc);
-  Outline outline = Renumber(list);
-  LinkRows(bands, rc, outline);
-  TPath path;
-  path.Points.reserve(outline.point.size());
-  path.Types.reserve(outline.point.size());
-  for (std::size_t s = 0; s < outline.point.size(); ++s)
-    if (outline.type[s] == PT_MOVETO) EmitFigure(std::int32_t(s), outline, path);
-  return path;
-}
+  // The corners, by columns, in the order they were made.
+  std::unique_ptr<TPoint[]> point_;
+  std::unique_ptr<std::int32_t[]> next_;
+  std::unique_ptr<std::uint8_t[]> type_;
+  std::int32_t count_ = 0;
+  std::int32_t pending_ = kNone;  // the row element at an even position, waiting for its pair
+  TCorner pendingKind_ = cLT;
+};
 
 // Leaves the pixels (x, y) for which (x + 1, y + 1) was in the region too.
 void Reduce(HRGN region) {
@@ -270,10 +224,9 @@ void Reduce(HRGN region) {
 TPath RegionToTPath(HRGN region, bool reduce) {
   if (region == nullptr) return {};
   if (reduce) Reduce(region);
-  TRegion data;
-  ExtractRegionData(region, data);
-  if (data.Rects.empty()) return {};
-  return TraceRects(data.Rects);
+  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+  if (boxes.empty()) return {};
+  return OutlineBuilder(boxes.size()).Trace(boxes);
 }
 
 }  // namespace glintrail

@@ -121,9 +121,15 @@ TPath RectToTPath(const TRect& rect) {
 
 std::string TPathToString(const TPath& path) {
   std::string text = "(";
-  for (const TPoint& p : path.Points)
-    text += "(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")";
-  return text + ")";
+  for (const TPoint& p : path.Points) {
+    text += '(';
+    text += std::to_string(p.X);
+    text += ',';
+    text += std::to_string(p.Y);
+    text += ')';
+  }
+  text += ')';
+  return text;
 }
 
 void CopyTPath(const TPath& source, TPath& dest) {

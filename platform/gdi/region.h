@@ -97,6 +97,10 @@ std::uint32_t GetRegionData(HRGN region, std::uint32_t size, RGNDATA* data);
 // nullptr for damaged data or a transform that rotates or shears.
 HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* data);
 
+// The region's rectangles in band order, read in place: valid until the region next changes.
+// Empty for nullptr. For readers that must not copy large regions.
+std::span<const pixman_box32_t> RegionBoxes(HRGN region);
+
 // Builds region data for a list of rectangles: a buffer that ExtCreateRegion accepts.
 std::vector<std::byte> PackRegionData(std::span<const TRect> rects);
 

@@ -71,6 +71,13 @@ HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* 
   return region.release();
 }
 
+std::span<const pixman_box32_t> RegionBoxes(HRGN region) {
+  if (region == nullptr) return {};
+  int count = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(region->Pixman(), &count);
+  return {boxes, std::size_t(count)};
+}
+
 std::vector<std::byte> PackRegionData(std::span<const TRect> rects) {
   std::vector<std::byte> buffer(kHeaderSize + sizeof(TRect) * rects.size());
   RGNDATA* data = reinterpret_cast<RGNDATA*>(buffer.data());
