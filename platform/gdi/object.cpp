@@ -25,7 +25,7 @@ GdiObject::~GdiObject() {
 }
 
 bool DeleteObject(HGDIOBJ object) noexcept {
-  if (object == nullptr) return false;
+  if (object == nullptr || object->Selected()) return false;
   delete object;
   return true;
 }

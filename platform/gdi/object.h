@@ -17,17 +17,22 @@ class GdiObject {
   virtual ~GdiObject();
 
   ObjectKind Kind() const noexcept { return kind_; }
+  // A device context holds on to the objects selected into it; they cannot be deleted meanwhile.
+  bool Selected() const noexcept { return selections_ > 0; }
+  void AddSelection() noexcept { ++selections_; }
+  void RemoveSelection() noexcept { --selections_; }
 
  protected:
   explicit GdiObject(ObjectKind kind) noexcept;
 
  private:
   ObjectKind kind_;
+  int selections_ = 0;
 };
 
 using HGDIOBJ = GdiObject*;
 
-// Frees any drawing object. False for nullptr.
+// Frees any drawing object. False for nullptr and for an object selected into a device context.
 bool DeleteObject(HGDIOBJ object) noexcept;
 
 // Objects of one kind, or of every kind, that exist now.

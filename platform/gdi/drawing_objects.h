@@ -1,0 +1,96 @@
+// Bitmaps, pens, brushes and fonts: the objects a device context draws with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi/color.h"
+#include "platform/gdi/object.h"
+#include "platform/gdi/surface.h"
+
+namespace glintrail::gdi {
+
+// The pixel format a bitmap reports; its surface is always 32-bit.
+enum class PixelFormat : std::uint8_t { Device, Bits24, Bits32 };
+
+class BitmapObject final : public GdiObject {
+ public:
+  BitmapObject(std::int32_t width, std::int32_t height, PixelFormat format)
+      : GdiObject(ObjectKind::Bitmap), surface_(width, height), format_(format) {}
+  Surface& Pixels() { return surface_; }
+  const Surface& Pixels() const { return surface_; }
+  PixelFormat Format() const { return format_; }
+  void SetFormat(PixelFormat format) { format_ = format; }
+
+ private:
+  Surface surface_;
+  PixelFormat format_;
+};
+using HBITMAP = BitmapObject*;
+
+// A new white bitmap; negative sizes count as 0.
+HBITMAP CreateBitmap(std::int32_t width, std::int32_t height,
+                     PixelFormat format = PixelFormat::Device);
+
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_NULL = 5;
+
+class PenObject final : public GdiObject {
+ public:
+  PenObject(int style, std::int32_t width, TColor color)
+      : GdiObject(ObjectKind::Pen), style(style), width(width), color(color) {}
+  const int style;
+  const std::int32_t width;
+  const TColor color;
+};
+using HPEN = PenObject*;
+HPEN CreatePen(int style, std::int32_t width, TColor color);
+
+inline constexpr int BS_SOLID = 0;
+inline constexpr int BS_NULL = 1;
+inline constexpr int BS_HATCHED = 2;
+inline constexpr int HS_HORIZONTAL = 0;
+inline constexpr int HS_VERTICAL = 1;
+inline constexpr int HS_FDIAGONAL = 2;
+inline constexpr int HS_BDIAGONAL = 3;
+inline constexpr int HS_CROSS = 4;
+inline constexpr int HS_DIAGCROSS = 5;
+
+struct LOGBRUSH {
+  int lbStyle = BS_SOLID;
+  TColor lbColor = clWhite;
+  int lbHatch = 0;
+};
+
+class BrushObject final : public GdiObject {
+ public:
+  explicit BrushObject(const LOGBRUSH& b) : GdiObject(ObjectKind::Brush), brush(b) {}
+  const LOGBRUSH brush;
+};
+using HBRUSH = BrushObject*;
+HBRUSH CreateSolidBrush(TColor color);
+HBRUSH CreateHatchBrush(int hatch, TColor color);
+HBRUSH CreateBrushIndirect(const LOGBRUSH& brush);
+// Whether the hatch style marks pixel (x, y) in its 8 x 8 pattern.
+bool HatchCovers(int hatch, std::int32_t x, std::int32_t y);
+
+inline constexpr int FW_NORMAL = 400;
+inline constexpr int FW_BOLD = 700;
+
+struct LOGFONT {
+  std::int32_t lfHeight = 0;  // negative: character height; positive: cell height; 0: default
+  int lfWeight = FW_NORMAL;
+  bool lfItalic = false;
+  bool lfUnderline = false;
+  std::string lfFaceName;
+};
+
+class FontObject final : public GdiObject {
+ public:
+  explicit FontObject(LOGFONT f) : GdiObject(ObjectKind::Font), font(std::move(f)) {}
+  const LOGFONT font;
+};
+using HFONT = FontObject*;
+HFONT CreateFontIndirect(const LOGFONT& font);
+
+}  // namespace glintrail::gdi

@@ -1,0 +1,98 @@
+// Line stepping and lines drawn with the pen.
+#include <cstdlib>
+
+#include "platform/gdi/dc_p.h"
+
+namespace glintrail::gdi {
+
+bool LineDDA(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, LINEDDAPROC proc,
+             void* data) {
+  if (proc == nullptr) return false;
+  const std::int64_t dx = std::int64_t(x2) - x1, dy = std::int64_t(y2) - y1;
+  const std::int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+  const std::int64_t n = std::max(adx, ady);
+  const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const bool xMajor = adx >= ady;
+  const std::int64_t minor = xMajor ? ady : adx;
+  for (std::int64_t i = 0; i < n; ++i) {
+    // round(i * minor / n), exact halves toward the start
+    const std::int64_t offset = (2 * i * minor + n - 1) / (2 * n);
+    const std::int64_t x = x1 + (xMajor ? sx * i : sx * offset);
+    const std::int64_t y = y1 + (xMajor ? sy * offset : sy * i);
+    proc(std::int32_t(x), std::int32_t(y), data);
+  }
+  return true;
+}
+
+namespace detail {
+
+namespace {
+struct PlotData {
+  DeviceContext* dc;
+  Pixel pen;
+};
+void Plot(std::int32_t x, std::int32_t y, void* data) {
+  auto* d = static_cast<PlotData*>(data);
+  PlotPixel(*d->dc, x, y, d->pen);
+}
+}  // namespace
+
+void StrokeThin(DeviceContext& dc, const PathData& path, Pixel pen) {
+  PlotData data{&dc, pen};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.points.size(); ++i) {
+    if ((path.types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) start = i;
+    if (i > start) {
+      const TPoint a = path.points[i - 1], b = path.points[i];
+      LineDDA(a.X, a.Y, b.X, b.Y, Plot, &data);
+    }
+    if ((path.types[i] & PT_CLOSEFIGURE) != 0) {
+      const TPoint a = path.points[i], b = path.points[start];
+      LineDDA(a.X, a.Y, b.X, b.Y, Plot, &data);
+    }
+  }
+}
+
+}  // namespace detail
+
+bool MoveToEx(HDC dc, std::int32_t x, std::int32_t y, TPoint* old) {
+  if (dc == nullptr) return false;
+  if (old != nullptr) *old = dc->position;
+  dc->position = {x, y};
+  if (dc->pathState == DeviceContext::PathState::Open) {
+    PathData& p = dc->path;
+    if (!p.types.empty() && p.types.back() == PT_MOVETO) p.points.pop_back(), p.types.pop_back();
+    p.points.push_back({x, y});
+    p.types.push_back(PT_MOVETO);
+  }
+  return true;
+}
+
+bool LineTo(HDC dc, std::int32_t x, std::int32_t y) {
+  if (dc == nullptr) return false;
+  const TPoint from = dc->position;
+  dc->position = {x, y};
+  if (dc->pathState == DeviceContext::PathState::Open) {
+    PathData& p = dc->path;
+    if (p.types.empty() || (p.types.back() & PT_CLOSEFIGURE) != 0) {
+      p.points.push_back(from);
+      p.types.push_back(PT_MOVETO);
+    }
+    p.points.push_back({x, y});
+    p.types.push_back(PT_LINETO);
+    return true;
+  }
+  const detail::PenSpec pen = detail::EffectivePen(*dc);
+  if (pen.style == PS_NULL) return true;
+  PathData line{{from, {x, y}}, {PT_MOVETO, PT_LINETO}};
+  if (pen.width <= 1) {
+    detail::StrokeThin(*dc, line, ColorToPixel(pen.color));
+    return true;
+  }
+  detail::Widen(line, pen.width);
+  UniqueRgn area(detail::RegionOf(line, WINDING));
+  detail::PaintBoxes(*dc, RegionBoxes(area.get()), {BS_SOLID, pen.color, 0}, dc->rop2);
+  return true;
+}
+
+}  // namespace glintrail::gdi

@@ -1,0 +1,159 @@
+// Pixels, region fills, block transfers and flood fill.
+#include <algorithm>
+#include <vector>
+
+#include "platform/gdi/dc_p.h"
+
+namespace glintrail::gdi {
+namespace detail {
+
+void PlotPixel(DeviceContext& dc, std::int32_t x, std::int32_t y, Pixel pen) {
+  Surface* s = dc.Target();
+  if (s == nullptr || !s->Contains(x, y)) return;
+  Pixel& d = s->Row(y)[x];
+  d = Mix(dc.rop2, pen, d);
+  s->MarkChanged({x, y, x + 1, y + 1});
+}
+
+void PaintBoxes(DeviceContext& dc, std::span<const pixman_box32_t> boxes, const LOGBRUSH& brush,
+                int rop2) {
+  Surface* s = dc.Target();
+  if (s == nullptr || brush.lbStyle == BS_NULL) return;
+  const Pixel color = ColorToPixel(brush.lbColor), background = ColorToPixel(dc.bkColor);
+  const bool hatched = brush.lbStyle == BS_HATCHED, opaque = dc.bkMode == OPAQUE;
+  for (const pixman_box32_t& b : boxes) {
+    const TRect r = s->Clip({b.x1, b.y1, b.x2, b.y2});
+    if (r.Left >= r.Right) continue;
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+      Pixel* row = s->Row(y);
+      for (std::int32_t x = r.Left; x < r.Right; ++x) {
+        if (!hatched) {
+          row[x] = Mix(rop2, color, row[x]);
+        } else if (HatchCovers(brush.lbHatch, x, y)) {
+          row[x] = Mix(rop2, color, row[x]);
+        } else if (opaque) {
+          row[x] = Mix(rop2, background, row[x]);
+        }
+      }
+    }
+    s->MarkChanged(r);
+  }
+}
+
+}  // namespace detail
+
+using detail::Mix;
+
+TColor SetPixel(HDC dc, std::int32_t x, std::int32_t y, TColor color) {
+  if (dc == nullptr || dc->Target() == nullptr || !dc->Target()->Contains(x, y)) return CLR_INVALID;
+  Surface* s = dc->Target();
+  s->Row(y)[x] = ColorToPixel(color);
+  s->MarkChanged({x, y, x + 1, y + 1});
+  return color;
+}
+
+TColor GetPixel(HDC dc, std::int32_t x, std::int32_t y) {
+  if (dc == nullptr || dc->Target() == nullptr || !dc->Target()->Contains(x, y)) return CLR_INVALID;
+  return PixelToColor(dc->Target()->At(x, y));
+}
+
+int FillRect(HDC dc, const TRect* rect, HBRUSH brush) {
+  if (dc == nullptr || rect == nullptr) return 0;
+  const pixman_box32_t box{rect->Left, rect->Top, rect->Right, rect->Bottom};
+  detail::PaintBoxes(*dc, {&box, 1}, detail::EffectiveBrush(*dc, brush), R2_COPYPEN);
+  return 1;
+}
+
+bool FillRgn(HDC dc, HRGN region, HBRUSH brush) {
+  if (dc == nullptr || region == nullptr) return false;
+  detail::PaintBoxes(*dc, RegionBoxes(region), detail::EffectiveBrush(*dc, brush), dc->rop2);
+  return true;
+}
+
+bool PaintRgn(HDC dc, HRGN region) { return FillRgn(dc, region, nullptr); }
+
+namespace {
+
+Pixel Raster(std::uint32_t rop, Pixel s, Pixel d) {
+  switch (rop) {
+    case SRCAND: return kOpaque | (s & d);
+    case SRCPAINT: return kOpaque | (s | d);
+    default: return kOpaque | s;
+  }
+}
+
+bool KnownRop(std::uint32_t rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT; }
+
+}  // namespace
+
+bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height, HDC source, std::int32_t sx, std::int32_t sy,
+                std::int32_t sw, std::int32_t sh, std::uint32_t rop) {
+  if (dest == nullptr || source == nullptr || !KnownRop(rop)) return false;
+  Surface* d = dest->Target();
+  const Surface* s = source->Target();
+  if (d == nullptr || s == nullptr) return false;
+  if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return true;
+  const TRect r = d->Clip({x, y, x + width, y + height});
+  if (r.Left >= r.Right) return true;
+  // A copy first, so that a context may copy onto itself.
+  std::vector<Pixel> out;
+  out.reserve(std::size_t(r.Right - r.Left) * std::size_t(r.Bottom - r.Top));
+  for (std::int32_t py = r.Top; py < r.Bottom; ++py) {
+    const std::int32_t srcY = sy + std::int32_t(std::int64_t(py - y) * sh / height);
+    for (std::int32_t px = r.Left; px < r.Right; ++px) {
+      const std::int32_t srcX = sx + std::int32_t(std::int64_t(px - x) * sw / width);
+      const Pixel dp = d->At(px, py);
+      // Source pixels off the source surface leave the destination as it is.
+      out.push_back(s->Contains(srcX, srcY) ? Raster(rop, s->At(srcX, srcY), dp) : dp);
+    }
+  }
+  std::size_t i = 0;
+  for (std::int32_t py = r.Top; py < r.Bottom; ++py)
+    for (std::int32_t px = r.Left; px < r.Right; ++px) d->Row(py)[px] = out[i++];
+  d->MarkChanged(r);
+  return true;
+}
+
+bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+            HDC source, std::int32_t sx, std::int32_t sy, std::uint32_t rop) {
+  return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
+}
+
+bool ExtFloodFill(HDC dc, std::int32_t x, std::int32_t y, TColor color, int type) {
+  if (dc == nullptr || dc->Target() == nullptr) return false;
+  Surface& s = *dc->Target();
+  if (!s.Contains(x, y)) return false;
+  const Pixel target = ColorToPixel(color);
+  auto inArea = [&](std::int32_t px, std::int32_t py) {
+    const Pixel p = s.At(px, py) | kOpaque;
+    return type == FLOODFILLSURFACE ? p == target : p != target;
+  };
+  if (!inArea(x, y)) return false;
+  // Collect the area first (scanline by scanline), then paint it: painting may produce the
+  // very colour that bounds the area.
+  std::vector<std::uint8_t> seen(std::size_t(s.Width()) * std::size_t(s.Height()), 0);
+  std::vector<pixman_box32_t> runs;
+  std::vector<TPoint> stack{{x, y}};
+  while (!stack.empty()) {
+    const TPoint p = stack.back();
+    stack.pop_back();
+    auto index = [&](std::int32_t px) { return std::size_t(p.Y) * std::size_t(s.Width()) + std::size_t(px); };
+    if (seen[index(p.X)] || !inArea(p.X, p.Y)) continue;
+    std::int32_t left = p.X, right = p.X + 1;
+    while (left > 0 && !seen[index(left - 1)] && inArea(left - 1, p.Y)) --left;
+    while (right < s.Width() && !seen[index(right)] && inArea(right, p.Y)) ++right;
+    for (std::int32_t px = left; px < right; ++px) seen[index(px)] = 1;
+    runs.push_back({left, p.Y, right, p.Y + 1});
+    for (const std::int32_t ny : {p.Y - 1, p.Y + 1}) {
+      if (ny < 0 || ny >= s.Height()) continue;
+      for (std::int32_t px = left; px < right; ++px)
+        if (!seen[std::size_t(ny) * std::size_t(s.Width()) + std::size_t(px)] && inArea(px, ny))
+          stack.push_back({px, ny});
+    }
+  }
+  detail::PaintBoxes(*dc, runs, detail::EffectiveBrush(*dc), R2_COPYPEN);
+  return true;
+}
+
+}  // namespace glintrail::gdi

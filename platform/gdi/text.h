@@ -1,0 +1,22 @@
+// Fonts and text measurement.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/dc.h"
+
+namespace glintrail::gdi {
+
+struct TSize {
+  std::int32_t cx = 0;
+  std::int32_t cy = 0;
+};
+
+// Every font family name fontconfig knows, sorted.
+std::vector<std::string> EnumFonts();
+// The size of the text's cell in the selected font.
+bool GetTextExtentPoint32(HDC dc, std::string_view utf8, TSize* size);
+
+}  // namespace glintrail::gdi
