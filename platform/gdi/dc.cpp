@@ -12,7 +12,9 @@ DeviceContext::~DeviceContext() {
     if (object != nullptr) object->RemoveSelection();
 }
 
-Surface* DeviceContext::Target() const { return bitmap != nullptr ? &bitmap->Pixels() : surface_; }
+Surface* DeviceContext::Target() const {
+  return bitmap != nullptr ? &bitmap->Pixels() : surface_;
+}
 
 namespace {
 
@@ -31,19 +33,32 @@ GdiObject* Replace(T*& slot, GdiObject* object) {
 HGDIOBJ DeviceContext::Select(HGDIOBJ object) {
   if (object == nullptr) return nullptr;
   switch (object->Kind()) {
-    case ObjectKind::Bitmap: return Replace(bitmap, object);
-    case ObjectKind::Pen: return Replace(pen, object);
-    case ObjectKind::Brush: return Replace(brush, object);
-    case ObjectKind::Font: return Replace(font, object);
-    default: return nullptr;
+    case ObjectKind::Bitmap:
+      return Replace(bitmap, object);
+    case ObjectKind::Pen:
+      return Replace(pen, object);
+    case ObjectKind::Brush:
+      return Replace(brush, object);
+    case ObjectKind::Font:
+      return Replace(font, object);
+    default:
+      return nullptr;
   }
 }
 
-HDC CreateCompatibleDC(HDC) { return new DeviceContext(nullptr); }
-HDC CreateSurfaceDC(Surface* surface) { return new DeviceContext(surface); }
-bool DeleteDC(HDC dc) { return DeleteObject(dc); }
+HDC CreateCompatibleDC(HDC) {
+  return new DeviceContext(nullptr);
+}
+HDC CreateSurfaceDC(Surface* surface) {
+  return new DeviceContext(surface);
+}
+bool DeleteDC(HDC dc) {
+  return DeleteObject(dc);
+}
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) { return dc ? dc->Select(object) : nullptr; }
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  return dc ? dc->Select(object) : nullptr;
+}
 
 void ResetSelection(HDC dc, ObjectKind kind) {
   if (dc == nullptr) return;
@@ -52,11 +67,20 @@ void ResetSelection(HDC dc, ObjectKind kind) {
     slot = nullptr;
   };
   switch (kind) {
-    case ObjectKind::Bitmap: clear(dc->bitmap); break;
-    case ObjectKind::Pen: clear(dc->pen); break;
-    case ObjectKind::Brush: clear(dc->brush); break;
-    case ObjectKind::Font: clear(dc->font); break;
-    default: break;
+    case ObjectKind::Bitmap:
+      clear(dc->bitmap);
+      break;
+    case ObjectKind::Pen:
+      clear(dc->pen);
+      break;
+    case ObjectKind::Brush:
+      clear(dc->brush);
+      break;
+    case ObjectKind::Font:
+      clear(dc->font);
+      break;
+    default:
+      break;
   }
 }
 
@@ -73,12 +97,16 @@ int SetROP2(HDC dc, int mode) {
   if (dc == nullptr || mode < R2_BLACK || mode > R2_WHITE) return 0;
   return Exchange(dc->rop2, mode);
 }
-int GetROP2(HDC dc) { return dc ? dc->rop2 : 0; }
+int GetROP2(HDC dc) {
+  return dc ? dc->rop2 : 0;
+}
 int SetBkMode(HDC dc, int mode) {
   if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
   return Exchange(dc->bkMode, mode);
 }
-TColor SetBkColor(HDC dc, TColor color) { return dc ? Exchange(dc->bkColor, color) : CLR_INVALID; }
+TColor SetBkColor(HDC dc, TColor color) {
+  return dc ? Exchange(dc->bkColor, color) : CLR_INVALID;
+}
 TColor SetTextColor(HDC dc, TColor color) {
   return dc ? Exchange(dc->textColor, color) : CLR_INVALID;
 }
@@ -86,7 +114,9 @@ int SetPolyFillMode(HDC dc, int mode) {
   if (dc == nullptr || (mode != ALTERNATE && mode != WINDING)) return 0;
   return Exchange(dc->polyFillMode, mode);
 }
-int GetPolyFillMode(HDC dc) { return dc ? dc->polyFillMode : 0; }
+int GetPolyFillMode(HDC dc) {
+  return dc ? dc->polyFillMode : 0;
+}
 int SetGraphicsMode(HDC dc, int mode) {
   if (dc == nullptr || mode != GM_COMPATIBLE) return 0;
   return Exchange(dc->graphicsMode, mode);
@@ -108,22 +138,54 @@ LOGBRUSH EffectiveBrush(const DeviceContext& dc, HBRUSH override) {
 Pixel Mix(int rop2, Pixel p, Pixel d) {
   Pixel r;
   switch (rop2) {
-    case R2_BLACK: r = 0; break;
-    case R2_NOTMERGEPEN: r = ~(d | p); break;
-    case R2_MASKNOTPEN: r = d & ~p; break;
-    case R2_NOTCOPYPEN: r = ~p; break;
-    case R2_MASKPENNOT: r = p & ~d; break;
-    case R2_NOT: r = ~d; break;
-    case R2_XORPEN: r = d ^ p; break;
-    case R2_NOTMASKPEN: r = ~(d & p); break;
-    case R2_MASKPEN: r = d & p; break;
-    case R2_NOTXORPEN: r = ~(d ^ p); break;
-    case R2_NOP: r = d; break;
-    case R2_MERGENOTPEN: r = d | ~p; break;
-    case R2_MERGEPENNOT: r = p | ~d; break;
-    case R2_MERGEPEN: r = d | p; break;
-    case R2_WHITE: r = ~Pixel{0}; break;
-    default: r = p; break;  // R2_COPYPEN
+    case R2_BLACK:
+      r = 0;
+      break;
+    case R2_NOTMERGEPEN:
+      r = ~(d | p);
+      break;
+    case R2_MASKNOTPEN:
+      r = d & ~p;
+      break;
+    case R2_NOTCOPYPEN:
+      r = ~p;
+      break;
+    case R2_MASKPENNOT:
+      r = p & ~d;
+      break;
+    case R2_NOT:
+      r = ~d;
+      break;
+    case R2_XORPEN:
+      r = d ^ p;
+      break;
+    case R2_NOTMASKPEN:
+      r = ~(d & p);
+      break;
+    case R2_MASKPEN:
+      r = d & p;
+      break;
+    case R2_NOTXORPEN:
+      r = ~(d ^ p);
+      break;
+    case R2_NOP:
+      r = d;
+      break;
+    case R2_MERGENOTPEN:
+      r = d | ~p;
+      break;
+    case R2_MERGEPENNOT:
+      r = p | ~d;
+      break;
+    case R2_MERGEPEN:
+      r = d | p;
+      break;
+    case R2_WHITE:
+      r = ~Pixel{0};
+      break;
+    default:
+      r = p;
+      break;  // R2_COPYPEN
   }
   return kOpaque | (r & kRgbMask);
 }

@@ -63,9 +63,9 @@ class DeviceContext final : public GdiObject {
   HGDIOBJ Select(HGDIOBJ object);
 
   HBITMAP bitmap = nullptr;
-  HPEN pen = nullptr;  // nullptr: a solid black pen of width 1
+  HPEN pen = nullptr;      // nullptr: a solid black pen of width 1
   HBRUSH brush = nullptr;  // nullptr: a solid white brush
-  HFONT font = nullptr;  // nullptr: the default font
+  HFONT font = nullptr;    // nullptr: the default font
   int rop2 = R2_COPYPEN;
   int bkMode = OPAQUE;
   TColor bkColor = clWhite;
@@ -120,10 +120,9 @@ bool LineTo(HDC dc, std::int32_t x, std::int32_t y);
 bool Polygon(HDC dc, const TPoint* points, int count);
 bool Rectangle(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right,
                std::int32_t bottom);
-bool Ellipse(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right,
-             std::int32_t bottom);
-bool RoundRect(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right,
-               std::int32_t bottom, std::int32_t width, std::int32_t height);
+bool Ellipse(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+bool RoundRect(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+               std::int32_t width, std::int32_t height);
 
 // Fills with the brush alone, ignoring the mix mode.
 int FillRect(HDC dc, const TRect* rect, HBRUSH brush);
@@ -135,9 +134,9 @@ bool PaintRgn(HDC dc, HRGN region);
 // pixel to the source pixel under it.
 bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
             HDC source, std::int32_t sx, std::int32_t sy, std::uint32_t rop);
-bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width,
-                std::int32_t height, HDC source, std::int32_t sx, std::int32_t sy,
-                std::int32_t sw, std::int32_t sh, std::uint32_t rop);
+bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                HDC source, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                std::uint32_t rop);
 // FLOODFILLSURFACE: fills the 4-connected area of `color` around (x, y) with the brush;
 // FLOODFILLBORDER: fills up to a border of `color`.
 bool ExtFloodFill(HDC dc, std::int32_t x, std::int32_t y, TColor color, int type);

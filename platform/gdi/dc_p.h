@@ -29,10 +29,9 @@ void PlotPixel(DeviceContext& dc, std::int32_t x, std::int32_t y, Pixel pen);
 void RecordPolygon(PathData& path, const TPoint* points, int count);
 void RecordRectangle(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r,
                      std::int32_t b);
-void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r,
-                   std::int32_t b);
-void RecordRoundRect(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r,
-                     std::int32_t b, std::int32_t w, std::int32_t h);
+void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b);
+void RecordRoundRect(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                     std::int32_t w, std::int32_t h);
 bool RecordText(PathData& path, const LOGFONT& font, std::int32_t x, std::int32_t y,
                 std::string_view utf8);
 

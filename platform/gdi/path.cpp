@@ -14,7 +14,8 @@ constexpr double kKappa = 0.5522847;  // control distance of a quarter-circle cu
 
 std::int32_t Round(double v) {
   const double r = std::floor(v + 0.5);
-  if (!(r > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (!(r > std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
   if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   return std::int32_t(r);
 }
@@ -80,7 +81,8 @@ void AddPiece(PathData& p, std::vector<PointF>& piece) {
     area += a.x * b.y - b.x * a.y;
   }
   if (area < 0) std::reverse(piece.begin(), piece.end());  // one orientation for every piece
-  for (std::size_t i = 0; i < piece.size(); ++i) Add(p, piece[i], i == 0 ? PT_MOVETO : PT_LINETO);
+  for (std::size_t i = 0; i < piece.size(); ++i)
+    Add(p, piece[i], i == 0 ? PT_MOVETO : PT_LINETO);
   CloseLast(p);
 }
 
@@ -99,8 +101,8 @@ void AddSegmentBody(PathData& p, PointF a, PointF b, double half) {
   const double len = std::hypot(b.x - a.x, b.y - a.y);
   if (len == 0) return;
   const double nx = -(b.y - a.y) / len * half, ny = (b.x - a.x) / len * half;
-  std::vector<PointF> quad{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny},
-                           {a.x - nx, a.y - ny}};
+  std::vector<PointF> quad{
+      {a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
   AddPiece(p, quad);
 }
 
@@ -124,8 +126,7 @@ void RecordRectangle(PathData& path, std::int32_t l, std::int32_t t, std::int32_
   CloseLast(path);
 }
 
-void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r,
-                   std::int32_t b) {
+void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
   const Box box = ShrunkBox(l, t, r, b);
   const double cx = (box.l + box.r) / 2, cy = (box.t + box.b) / 2;
   Add(path, {box.r, cy}, PT_MOVETO);
@@ -136,8 +137,8 @@ void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t 
   CloseLast(path);
 }
 
-void RecordRoundRect(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r,
-                     std::int32_t b, std::int32_t w, std::int32_t h) {
+void RecordRoundRect(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                     std::int32_t w, std::int32_t h) {
   const Box box = ShrunkBox(l, t, r, b);
   const double rx = std::min(double(std::abs(w)), box.r - box.l) / 2;
   const double ry = std::min(double(std::abs(h)), box.b - box.t) / 2;
@@ -196,7 +197,8 @@ void Widen(PathData& path, std::int32_t width) {
     const PointF here{double(path.points[i].X), double(path.points[i].Y)};
     AddDisc(wide, here, half);  // round joins and ends
     if (i > start)
-      AddSegmentBody(wide, {double(path.points[i - 1].X), double(path.points[i - 1].Y)}, here, half);
+      AddSegmentBody(wide, {double(path.points[i - 1].X), double(path.points[i - 1].Y)}, here,
+                     half);
     if ((path.types[i] & PT_CLOSEFIGURE) != 0)
       AddSegmentBody(wide, here, {double(path.points[start].X), double(path.points[start].Y)},
                      half);

@@ -70,25 +70,32 @@ bool FillRgn(HDC dc, HRGN region, HBRUSH brush) {
   return true;
 }
 
-bool PaintRgn(HDC dc, HRGN region) { return FillRgn(dc, region, nullptr); }
+bool PaintRgn(HDC dc, HRGN region) {
+  return FillRgn(dc, region, nullptr);
+}
 
 namespace {
 
 Pixel Raster(std::uint32_t rop, Pixel s, Pixel d) {
   switch (rop) {
-    case SRCAND: return kOpaque | (s & d);
-    case SRCPAINT: return kOpaque | (s | d);
-    default: return kOpaque | s;
+    case SRCAND:
+      return kOpaque | (s & d);
+    case SRCPAINT:
+      return kOpaque | (s | d);
+    default:
+      return kOpaque | s;
   }
 }
 
-bool KnownRop(std::uint32_t rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT; }
+bool KnownRop(std::uint32_t rop) {
+  return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT;
+}
 
 }  // namespace
 
-bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width,
-                std::int32_t height, HDC source, std::int32_t sx, std::int32_t sy,
-                std::int32_t sw, std::int32_t sh, std::uint32_t rop) {
+bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                HDC source, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                std::uint32_t rop) {
   if (dest == nullptr || source == nullptr || !KnownRop(rop)) return false;
   Surface* d = dest->Target();
   const Surface* s = source->Target();
@@ -110,7 +117,8 @@ bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width,
   }
   std::size_t i = 0;
   for (std::int32_t py = r.Top; py < r.Bottom; ++py)
-    for (std::int32_t px = r.Left; px < r.Right; ++px) d->Row(py)[px] = out[i++];
+    for (std::int32_t px = r.Left; px < r.Right; ++px)
+      d->Row(py)[px] = out[i++];
   d->MarkChanged(r);
   return true;
 }
@@ -138,12 +146,17 @@ bool ExtFloodFill(HDC dc, std::int32_t x, std::int32_t y, TColor color, int type
   while (!stack.empty()) {
     const TPoint p = stack.back();
     stack.pop_back();
-    auto index = [&](std::int32_t px) { return std::size_t(p.Y) * std::size_t(s.Width()) + std::size_t(px); };
+    auto index = [&](std::int32_t px) {
+      return std::size_t(p.Y) * std::size_t(s.Width()) + std::size_t(px);
+    };
     if (seen[index(p.X)] || !inArea(p.X, p.Y)) continue;
     std::int32_t left = p.X, right = p.X + 1;
-    while (left > 0 && !seen[index(left - 1)] && inArea(left - 1, p.Y)) --left;
-    while (right < s.Width() && !seen[index(right)] && inArea(right, p.Y)) ++right;
-    for (std::int32_t px = left; px < right; ++px) seen[index(px)] = 1;
+    while (left > 0 && !seen[index(left - 1)] && inArea(left - 1, p.Y))
+      --left;
+    while (right < s.Width() && !seen[index(right)] && inArea(right, p.Y))
+      ++right;
+    for (std::int32_t px = left; px < right; ++px)
+      seen[index(px)] = 1;
     runs.push_back({left, p.Y, right, p.Y + 1});
     for (const std::int32_t ny : {p.Y - 1, p.Y + 1}) {
       if (ny < 0 || ny >= s.Height()) continue;

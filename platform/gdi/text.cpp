@@ -37,7 +37,8 @@ bool ResolveFont(const LOGFONT& font, FontFile& out) {
   if (!pattern) return false;
   const std::string family = font.lfFaceName.empty() ? "sans-serif" : font.lfFaceName;
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, font.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT,
+                      font.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern.get(), FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
   FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
@@ -113,7 +114,11 @@ std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    const int extra = b < 0x80         ? 0
+                      : (b >> 5) == 6  ? 1
+                      : (b >> 4) == 14 ? 2
+                      : (b >> 3) == 30 ? 3
+                                       : -1;
     if (extra < 0 || i + std::size_t(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
       out.push_back(0xFFFD);
       ++i;
@@ -166,7 +171,8 @@ struct OutlineSink {
   static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
     auto* s = static_cast<OutlineSink*>(user);
     const FT_Vector from = s->last;  // a quadratic as the cubic with the same curve
-    const FT_Vector c1{from.x + 2 * (control->x - from.x) / 3, from.y + 2 * (control->y - from.y) / 3};
+    const FT_Vector c1{from.x + 2 * (control->x - from.x) / 3,
+                       from.y + 2 * (control->y - from.y) / 3};
     const FT_Vector c2{to->x + 2 * (control->x - to->x) / 3, to->y + 2 * (control->y - to->y) / 3};
     s->Add(&c1, PT_BEZIERTO);
     s->Add(&c2, PT_BEZIERTO);
@@ -186,8 +192,12 @@ struct OutlineSink {
 double LayOut(Face& face, std::int32_t x, std::int32_t y, std::string_view utf8, PathData* path) {
   const double baseline = y + face.Ascent();
   double penX = x;
-  const FT_Outline_Funcs funcs{&OutlineSink::MoveTo, &OutlineSink::LineTo, &OutlineSink::ConicTo,
-                               &OutlineSink::CubicTo, 0, 0};
+  const FT_Outline_Funcs funcs{&OutlineSink::MoveTo,
+                               &OutlineSink::LineTo,
+                               &OutlineSink::ConicTo,
+                               &OutlineSink::CubicTo,
+                               0,
+                               0};
   for (char32_t c : DecodeUtf8(utf8)) {
     if (!face.Load(c)) continue;
     if (path != nullptr) {
@@ -203,7 +213,8 @@ double LayOut(Face& face, std::int32_t x, std::int32_t y, std::string_view utf8,
     const double top = baseline - f->underline_position * scale;
     const double thickness = std::max(1.0, f->underline_thickness * scale);
     const auto t = std::int32_t(std::lround(top)), b = std::int32_t(std::lround(top + thickness));
-    detail::RecordRectangle(*path, x, t, std::int32_t(std::lround(penX)) + 1, std::max(b, t + 1) + 1);
+    detail::RecordRectangle(*path, x, t, std::int32_t(std::lround(penX)) + 1,
+                            std::max(b, t + 1) + 1);
   }
   return penX - x;
 }
@@ -231,7 +242,8 @@ std::vector<std::string> EnumFonts() {
   if (fonts == nullptr) return {};
   for (int i = 0; i < fonts->nfont; ++i) {
     FcChar8* family = nullptr;
-    for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+    for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch;
+         ++k)
       names.insert(reinterpret_cast<const char*>(family));
   }
   FcFontSetDestroy(fonts);

@@ -1,0 +1,224 @@
+// Bitmaps: size, pixel format, handle ownership, and picture files.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/vcl/graphics.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace glintrail::vcl {
+namespace {
+
+gdi::PixelFormat ToGdi(TPixelFormat f) {
+  return f == pf24bit   ? gdi::PixelFormat::Bits24
+         : f == pf32bit ? gdi::PixelFormat::Bits32
+                        : gdi::PixelFormat::Device;
+}
+
+std::uint32_t ReadLE(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | b[at + std::size_t(i)];
+  return v;
+}
+
+// The decoder tolerates missing bytes at the end of a BMP; a picture must not.
+void CheckBmpComplete(std::span<const std::uint8_t> b) {
+  if (b.size() < 2 || b[0] != 'B' || b[1] != 'M') return;
+  if (b.size() < 54) throw EInvalidGraphic("Bitmap image is not valid: the header is truncated");
+  const std::uint32_t offset = ReadLE(b, 10, 4);
+  const auto width = std::int32_t(ReadLE(b, 18, 4)), height = std::int32_t(ReadLE(b, 22, 4));
+  const std::uint32_t bits = ReadLE(b, 28, 2), compression = ReadLE(b, 30, 4);
+  if (compression != 0 && compression != 3) return;  // run-length data has no fixed size
+  const std::uint64_t stride = (std::uint64_t(std::abs(std::int64_t(width))) * bits + 31) / 32 * 4;
+  const std::uint64_t needed = offset + stride * std::uint64_t(std::abs(std::int64_t(height)));
+  if (needed > b.size())
+    throw EInvalidGraphic("Bitmap image is not valid: the pixel data is truncated");
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(std::uint8_t(v));
+  out.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+}  // namespace
+
+// A canvas on the bitmap's own memory context.
+class TBitmap::BitmapCanvas final : public TCanvas {
+ public:
+  explicit BitmapCanvas(TBitmap& owner) : owner_(owner) {}
+  ~BitmapCanvas() override { Free(); }
+
+  // Lets go of the context before the bitmap's handle changes.
+  void Free() {
+    if (!HandleAllocated()) return;
+    HDC dc = DetachHandle();
+    gdi::ResetSelection(dc, gdi::ObjectKind::Bitmap);
+    gdi::DeleteDC(dc);
+  }
+
+ protected:
+  HDC CreateHandle() override {
+    HDC dc = gdi::CreateCompatibleDC(nullptr);
+    if (owner_.Handle() != nullptr) gdi::SelectObject(dc, owner_.Handle());
+    return dc;
+  }
+
+ private:
+  TBitmap& owner_;
+};
+
+TBitmap::TBitmap() : canvas_(std::make_unique<BitmapCanvas>(*this)) {}
+TBitmap::~TBitmap() {
+  canvas_.reset();
+}
+
+std::int32_t TBitmap::Width() const {
+  return handle_ ? handle_->Pixels().Width() : 0;
+}
+std::int32_t TBitmap::Height() const {
+  return handle_ ? handle_->Pixels().Height() : 0;
+}
+
+TPixelFormat TBitmap::PixelFormat() const {
+  if (!handle_) return pfDevice;
+  switch (handle_->Format()) {
+    case gdi::PixelFormat::Bits24:
+      return pf24bit;
+    case gdi::PixelFormat::Bits32:
+      return pf32bit;
+    default:
+      return pfDevice;
+  }
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (!handle_) Replace(gdi::CreateBitmap(0, 0));
+  handle_->SetFormat(ToGdi(format));
+}
+
+TCanvas& TBitmap::Canvas() {
+  return *canvas_;
+}
+
+void TBitmap::SetSize(std::int32_t w, std::int32_t h) {
+  w = std::max(0, w);
+  h = std::max(0, h);
+  if (handle_ && w == Width() && h == Height()) return;
+  HBITMAP fresh = gdi::CreateBitmap(w, h, handle_ ? handle_->Format() : gdi::PixelFormat::Device);
+  if (handle_) {
+    const gdi::Surface& old = handle_->Pixels();
+    for (std::int32_t y = 0; y < std::min(h, old.Height()); ++y)
+      std::copy_n(old.Row(y), std::min(w, old.Width()), fresh->Pixels().Row(y));
+  }
+  Replace(fresh);
+}
+
+void TBitmap::Replace(HBITMAP handle) {
+  canvas_->Free();
+  handle_.reset(handle);
+  if (OnChange) OnChange();
+}
+
+void TBitmap::SetHandle(HBITMAP handle) {
+  if (handle != handle_.get()) Replace(handle);
+}
+
+HBITMAP TBitmap::ReleaseHandle() {
+  canvas_->Free();
+  return handle_.release();
+}
+
+void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
+  CheckBmpComplete(bytes);
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
+  if (rgba == nullptr)
+    throw EInvalidGraphic(std::string("Picture is not valid: ") + stbi_failure_reason());
+  gdi::UniqueObject<gdi::BitmapObject> fresh(
+      gdi::CreateBitmap(w, h, channels == 4 ? gdi::PixelFormat::Bits32 : gdi::PixelFormat::Bits24));
+  const stbi_uc* p = rgba;
+  for (gdi::Pixel& px : fresh->Pixels().Pixels()) {
+    px = gdi::kOpaque | (gdi::Pixel(p[0]) << 16) | (gdi::Pixel(p[1]) << 8) | p[2];
+    p += 4;
+  }
+  stbi_image_free(rgba);
+  Replace(fresh.release());
+}
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EInvalidGraphic("Cannot open file \"" + path + "\"");
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  LoadFromMemory(bytes);
+}
+
+void TBitmap::SaveToFile(const std::string& path) const {
+  const std::int32_t w = Width(), h = Height();
+  const int bits = PixelFormat() == pf32bit ? 32 : 24;
+  const std::uint32_t stride = (std::uint32_t(w) * std::uint32_t(bits) + 31) / 32 * 4;
+  const std::uint32_t imageSize = stride * std::uint32_t(h);
+  std::vector<std::uint8_t> out;
+  out.reserve(54 + imageSize);
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, 54 + imageSize);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, std::uint32_t(w));
+  Put32(out, std::uint32_t(h));  // bottom-up rows
+  Put16(out, 1);
+  Put16(out, std::uint32_t(bits));
+  Put32(out, 0);
+  Put32(out, imageSize);
+  Put32(out, 3780);  // 96 dpi
+  Put32(out, 3780);
+  Put32(out, 0);
+  Put32(out, 0);
+  for (std::int32_t y = h - 1; y >= 0; --y) {
+    const std::size_t rowStart = out.size();
+    for (std::int32_t x = 0; x < w; ++x) {
+      const gdi::Pixel p = handle_->Pixels().At(x, y);
+      out.push_back(std::uint8_t(p));
+      out.push_back(std::uint8_t(p >> 8));
+      out.push_back(std::uint8_t(p >> 16));
+      if (bits == 32) out.push_back(0xFF);
+    }
+    out.resize(rowStart + stride, 0);
+  }
+  std::ofstream file(path, std::ios::binary);
+  if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size())))
+    throw EInvalidGraphic("Cannot write file \"" + path + "\"");
+}
+
+void TBitmap::Assign(const TPersistent& source) {
+  const auto* b = dynamic_cast<const TBitmap*>(&source);
+  if (b == nullptr) return TPersistent::Assign(source);
+  if (b == this) return;
+  HBITMAP copy = gdi::CreateBitmap(b->Width(), b->Height(),
+                                   b->handle_ ? b->handle_->Format() : gdi::PixelFormat::Device);
+  if (b->handle_) copy->Pixels().Pixels() = b->handle_->Pixels().Pixels();
+  Replace(copy);
+}
+
+}  // namespace glintrail::vcl

@@ -1,0 +1,6 @@
+// The class library: everything the components and programs build on.
+#pragma once
+
+#include "platform/vcl/backend.h"
+#include "platform/vcl/classes.h"
+#include "platform/vcl/graphics.h"
