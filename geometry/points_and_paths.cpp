@@ -83,6 +83,17 @@ std::int32_t RectArea(TPoint a, TPoint b) {
   return Mul32(Sub32(r.Right, r.Left), Sub32(r.Bottom, r.Top));
 }
 
+TPath ExtractPathData(gdi::HDC dc) {
+  gdi::FlattenPath(dc);
+  const int count = gdi::GetPath(dc, nullptr, nullptr, 0);
+  if (count <= 0) return {};  // no ended path
+  TPath path;
+  path.Points.resize(std::size_t(count));
+  path.Types.resize(std::size_t(count));
+  if (gdi::GetPath(dc, path.Points.data(), path.Types.data(), count) != count) return {};
+  return path;
+}
+
 void InsertTPathPoint(TPath& path, TPoint p, std::uint8_t type, std::int32_t pos) {
   if (pos < 0 || std::size_t(pos) > path.Points.size() || std::size_t(pos) > path.Types.size())
     return;

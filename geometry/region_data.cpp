@@ -70,3 +70,12 @@ HRGN TransformRegion(HRGN region, std::int32_t zoomFactor, TPoint shift) {
 }
 
 }  // namespace glintrail
+
+namespace glintrail {
+
+void ViewRegion(gdi::HDC dc, HRGN region, TColor color) {
+  gdi::UniqueObject<gdi::BrushObject> brush(gdi::CreateSolidBrush(color));
+  gdi::FillRgn(dc, region, brush.get());
+}
+
+}  // namespace glintrail

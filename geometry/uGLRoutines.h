@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "geometry/uGLTypeLibrary.h"
+#include "platform/vcl/graphics.h"
 
 namespace glintrail {
 
@@ -26,6 +28,8 @@ TPoint CorrectPixelPoint(TPoint origin, std::int32_t zoomFactor, TPoint p, bool 
 // Zooms a point (z >= 0 enlarges by z + 1, z < 0 reduces by |z| + 1); reverse maps back.
 TPoint TransformPoint(TPoint p, std::int32_t zoomFactor, bool reverse);
 std::int32_t RectArea(TPoint a, TPoint b);
+// The context's current path, flattened: points and type bytes. Empty without an ended path.
+TPath ExtractPathData(gdi::HDC dc);
 // Side effect: inserts at pos (0 to the point count); other positions change nothing.
 void InsertTPathPoint(TPath& path, TPoint p, std::uint8_t type, std::int32_t pos);
 // Side effect: removes the point and type at index; other indices change nothing.
@@ -50,6 +54,8 @@ void ExtractRegionBounds(HRGN region, TRect& dest);
 void CopyRegion(HRGN& dest, HRGN source);
 // A new region scaled by the zoom factor, then shifted; nullptr for nullptr.
 HRGN TransformRegion(HRGN region, std::int32_t zoomFactor, TPoint shift);
+// Fills the region on the context with a solid colour.
+void ViewRegion(gdi::HDC dc, HRGN region, TColor color);
 
 // --- Region outline tracing --------------------------------------------------------------------
 
@@ -71,6 +77,58 @@ void SwapPointsInfoElements(TPointsInfo& list, std::int32_t a, std::int32_t b);
 void SortHorzPointsInfo(TPointsInfo& list);
 // Side effect: links the horizontal edges of the corners on row y.
 void LinkHorzPointsInfo(TPointsInfo& list, std::int32_t y);
+
+// --- Animated outline -------------------------------------------------------------------------
+
+// What one call of DrawAnimatedPolygon hands to MovingDots for every pixel.
+struct TMovingDotsData {
+  vcl::TCanvas* Canvas = nullptr;
+  std::int32_t Counter = 0;  // modulo 16, the pattern entry of the next pixel
+  const TLinePatternArray* Pattern = nullptr;
+};
+
+// The animation phase shared by every outline in the process: 0 at start, then 15, 14, ..., 1.
+// Only DrawAnimatedPolygon reads and writes it.
+extern std::int32_t DotsPhase;
+
+// The line-stepping callback: one pixel black or white by the pattern, then the next entry.
+void MovingDots(std::int32_t x, std::int32_t y, void* data);
+// One animation step of the whole path: every dash one pixel further along it than last time.
+void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern);
+// Hands every closed figure to the context as a polygon (a figure of its path when one is open).
+void DrawPathPolygons(gdi::HDC dc, const TPath& path);
+
+// --- Selection masks ---------------------------------------------------------------------------
+
+// A bitmap the size of the bounds' box, black where the region is (or, inverted, where it is
+// not) and white elsewhere; region points map straight to pixels. The caller owns the handle.
+gdi::HBITMAP GenerateMask(HRGN boundsRgn, HRGN rgn, bool invert);
+// The image where the mask (stretched to the image's size) is black, white elsewhere.
+gdi::HBITMAP ApplyMask(const vcl::TBitmap& image, const vcl::TBitmap& mask);
+
+// --- Shape outlines ----------------------------------------------------------------------------
+
+// The division error of two lines with the same slope.
+class EZeroDivide : public std::domain_error {
+ public:
+  using std::domain_error::domain_error;
+};
+
+// Draws the shape between the two points (or adds it to the context's open path).
+bool DrawGeometricShape(gdi::HDC dc, TSelectionShapeType shape, TPoint& p1, TPoint& p2,
+                        long double roundFactor);
+// The rubber band (outline set: the band the pen's stroke covers, also painted with the brush
+// through the mix mode) or the interior of the shape, as a new region the caller owns.
+HRGN DrawSelectionOutline(gdi::HDC dc, TSelectionShapeType shape, TPoint& p1, TPoint& p2,
+                          long double roundFactor, gdi::HBRUSH brush, bool outline);
+double DistanceBtw2Points(const TPoint& p1, const TPoint& p2);
+// The box of the circle around centre through point.
+TRect CalculateCircleRgnBox(const TPoint& centre, const TPoint& point);
+// The square from the anchor toward the point, not normalised.
+TRect CalculateSquareRgnBox(const TPoint& anchor, const TPoint& point);
+// The crossing of the two lines; true when it lies within both lines' X extents. Throws
+// EZeroDivide for lines of the same slope.
+bool LinesInterceptionPt(const TLine& first, const TLine& second, TPoint& result);
 
 // --- Path-to-region conversions ----------------------------------------------------------------
 
