@@ -75,6 +75,7 @@ class Face {
     if (height > 0 && face_->ascender - face_->descender > 0)  // a cell height: scale the em
       em = height * double(face_->units_per_EM) / double(face_->ascender - face_->descender);
     FT_Set_Char_Size(face_, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72);
+    pixelsPerUnit_ = em / face_->units_per_EM;
   }
   ~Face() {
     if (face_ != nullptr) FT_Done_Face(face_);
@@ -85,8 +86,9 @@ class Face {
 
   bool Valid() const { return face_ != nullptr; }
   FT_Face Get() const { return face_; }
-  double Ascent() const { return face_->size->metrics.ascender / 64.0; }
-  double Descent() const { return -face_->size->metrics.descender / 64.0; }
+  // From the design units: the size metrics are rounded to whole pixels.
+  double Ascent() const { return face_->ascender * pixelsPerUnit_; }
+  double Descent() const { return -face_->descender * pixelsPerUnit_; }
   bool Underline() const { return font_.lfUnderline; }
 
   // Loads a glyph outline, with synthetic bold or slant where the face has none.
@@ -107,6 +109,7 @@ class Face {
   FT_Face face_ = nullptr;
   bool emboldenSynthetic_ = false;
   bool slantSynthetic_ = false;
+  double pixelsPerUnit_ = 0;
 };
 
 // Decodes UTF-8; malformed bytes become U+FFFD.

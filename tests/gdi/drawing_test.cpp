@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "support/live_objects.h"
+#include "support/printers.h"
+#include "support/region_model.h"
+#include "support/surfaces.h"
+
+namespace glintrail::gdi {
+namespace {
+
+using testing::Canvas;
+using Points = std::vector<TPoint>;
+
+class DrawingTest : public glintrail::testing::LiveObjectsTest {};
+
+void Collect(std::int32_t x, std::int32_t y, void* data) {
+  static_cast<Points*>(data)->push_back({x, y});
+}
+
+Points Dda(TPoint a, TPoint b) {
+  Points out;
+  LineDDA(a.X, a.Y, b.X, b.Y, Collect, &out);
+  return out;
+}
+
+TEST_F(DrawingTest, LineDdaStepsTheMajorAxisAndRoundsHalvesTowardTheStart) {
+  EXPECT_EQ(Dda({0, 0}, {10, 4}),
+            (Points{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 2}, {7, 3}, {8, 3}, {9, 4}}));
+  EXPECT_EQ(Dda({0, 0}, {3, 7}),
+            (Points{{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {3, 6}}));
+  EXPECT_EQ(Dda({0, 0}, {0, 0}), Points{});
+  EXPECT_EQ(Dda({0, 0}, {2, 1}), (Points{{0, 0}, {1, 0}}));
+  EXPECT_EQ(Dda({2, 1}, {0, 0}), (Points{{2, 1}, {1, 1}}));  // the half goes back to the start
+  EXPECT_EQ(Dda({5, 5}, {5, 2}), (Points{{5, 5}, {5, 4}, {5, 3}}));
+}
+
+TEST_F(DrawingTest, MixModesCombinePenAndSurfaceBitByBit) {
+  struct Case {
+    int mode;
+    TColor result;  // pen 0x00F0F0 over surface 0x0F0FF0
+  };
+  const Case cases[] = {
+      {R2_COPYPEN, 0x00F0F0}, {R2_NOT, 0xF0F00F},     {R2_XORPEN, 0x0FFF00},
+      {R2_MASKPEN, 0x0000F0}, {R2_MERGEPEN, 0x0FFFF0}, {R2_BLACK, 0x000000},
+      {R2_WHITE, 0xFFFFFF},   {R2_NOP, 0x0F0FF0},      {R2_NOTCOPYPEN, 0xFF0F0F},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(4, 4);
+    SetPixel(canvas.dc(), 1, 1, 0x0F0FF0);
+    UniqueObject<PenObject> pen(CreatePen(PS_SOLID, 1, 0x00F0F0));
+    SelectObject(canvas.dc(), pen.get());
+    SetROP2(canvas.dc(), c.mode);
+    MoveToEx(canvas.dc(), 1, 1, nullptr);
+    LineTo(canvas.dc(), 2, 1);
+    EXPECT_EQ(canvas.At(1, 1), c.result) << "mode " << c.mode;
+    EXPECT_EQ(canvas.At(2, 1), clWhite) << "the end point is not drawn";
+    ResetSelection(canvas.dc(), ObjectKind::Pen);
+  }
+}
+
+TEST_F(DrawingTest, PixelsOutsideTheSurfaceAreIgnored) {
+  Canvas canvas(3, 3);
+  EXPECT_EQ(SetPixel(canvas.dc(), -1, 0, clBlack), CLR_INVALID);
+  EXPECT_EQ(GetPixel(canvas.dc(), 3, 0), CLR_INVALID);
+  EXPECT_EQ(SetPixel(canvas.dc(), 2, 2, clRed), clRed);
+  EXPECT_EQ(canvas.At(2, 2), clRed);
+  Rectangle(canvas.dc(), -100, -100, 100, 100);  // clipped, never written outside
+  Ellipse(canvas.dc(), -5000, -5000, 5000, 5000);
+  EXPECT_EQ(canvas.At(1, 1), clWhite);
+}
+
+TEST_F(DrawingTest, RectangleFillsWithTheBrushAndBordersWithThePen) {
+  Canvas canvas(12, 12);
+  UniqueObject<BrushObject> brush(CreateSolidBrush(clRed));
+  SelectObject(canvas.dc(), brush.get());
+  Rectangle(canvas.dc(), 2, 3, 7, 9);  // covers x 2..6, y 3..8
+  for (std::int32_t y = 0; y < 12; ++y)
+    for (std::int32_t x = 0; x < 12; ++x) {
+      const bool inside = x >= 2 && x <= 6 && y >= 3 && y <= 8;
+      const bool border = inside && (x == 2 || x == 6 || y == 3 || y == 8);
+      EXPECT_EQ(canvas.At(x, y), border ? clBlack : inside ? clRed : clWhite) << x << "," << y;
+    }
+  ResetSelection(canvas.dc(), ObjectKind::Brush);
+}
+
+TEST_F(DrawingTest, FillRgnThroughXorTwiceRestoresTheSurface) {
+  Canvas canvas(10, 10);
+  SetPixel(canvas.dc(), 4, 4, 0x123456);
+  UniqueRgn region(CreateRectRgn(2, 2, 6, 6));
+  UniqueObject<BrushObject> brush(CreateSolidBrush(0x00FF00));
+  SetROP2(canvas.dc(), R2_XORPEN);
+  FillRgn(canvas.dc(), region.get(), brush.get());
+  EXPECT_EQ(canvas.At(3, 3), 0xFF00FF);
+  EXPECT_EQ(canvas.At(4, 4), 0x12CB56);
+  FillRgn(canvas.dc(), region.get(), brush.get());
+  EXPECT_EQ(canvas.At(3, 3), clWhite);
+  EXPECT_EQ(canvas.At(4, 4), 0x123456);
+}
+
+TEST_F(DrawingTest, DiagonalCrossHatchPaintsItsPatternOnly) {
+  Canvas canvas(16, 16);
+  UniqueObject<BrushObject> brush(CreateHatchBrush(HS_DIAGCROSS, clBlack));
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  UniqueRgn all(CreateRectRgn(0, 0, 16, 16));
+  FillRgn(canvas.dc(), all.get(), brush.get());
+  EXPECT_EQ(canvas.At(0, 0), clBlack);
+  EXPECT_EQ(canvas.At(3, 3), clBlack);
+  EXPECT_EQ(canvas.At(7, 0), clBlack);
+  EXPECT_EQ(canvas.At(1, 0), clWhite);
+  EXPECT_EQ(canvas.PixelsOf(clBlack).size(), 16u * 16u / 4u);  // two diagonals of 8 in each 8x8
+}
+
+TEST_F(DrawingTest, BlitsCombineBitByBitAndStretch) {
+  Canvas image(4, 4), mask(2, 2), target(4, 4);
+  SetPixel(mask.dc(), 0, 0, clBlack);  // top-left quarter kept
+  for (std::int32_t y = 0; y < 4; ++y)
+    for (std::int32_t x = 0; x < 4; ++x) SetPixel(image.dc(), x, y, RGB(std::uint8_t(x * 60), 10, std::uint8_t(y * 60)));
+  StretchBlt(target.dc(), 0, 0, 4, 4, mask.dc(), 0, 0, 2, 2, SRCAND);
+  BitBlt(target.dc(), 0, 0, 4, 4, image.dc(), 0, 0, SRCPAINT);
+  for (std::int32_t y = 0; y < 4; ++y)
+    for (std::int32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(target.At(x, y), x < 2 && y < 2 ? image.At(x, y) : clWhite) << x << "," << y;
+  BitBlt(target.dc(), 2, 2, 4, 4, image.dc(), 0, 0, SRCCOPY);  // clipped at the edge
+  EXPECT_EQ(target.At(3, 3), image.At(1, 1));
+}
+
+TEST_F(DrawingTest, FloodFillStopsAtTheSurfaceColour) {
+  Canvas canvas(8, 8);
+  UniqueObject<PenObject> pen(CreatePen(PS_SOLID, 1, clBlack));
+  UniqueObject<BrushObject> hollow(CreateBrushIndirect({BS_NULL, 0, 0}));
+  SelectObject(canvas.dc(), hollow.get());
+  Rectangle(canvas.dc(), 1, 1, 6, 6);  // a closed black frame
+  UniqueObject<BrushObject> red(CreateSolidBrush(clRed));
+  SelectObject(canvas.dc(), red.get());
+  EXPECT_TRUE(ExtFloodFill(canvas.dc(), 3, 3, clWhite, FLOODFILLSURFACE));
+  EXPECT_EQ(canvas.PixelsOf(clRed).size(), 9u);  // the 3 x 3 inside
+  EXPECT_EQ(canvas.At(0, 0), clWhite);
+  EXPECT_FALSE(ExtFloodFill(canvas.dc(), 1, 1, clWhite, FLOODFILLSURFACE));
+  ResetSelection(canvas.dc(), ObjectKind::Brush);
+}
+
+TEST_F(DrawingTest, ObjectsSelectedIntoAContextCannotBeDeleted) {
+  UniqueObject<DeviceContext> dc(CreateCompatibleDC(nullptr));
+  HPEN pen = CreatePen(PS_SOLID, 1, clRed);
+  SelectObject(dc.get(), pen);
+  EXPECT_FALSE(DeleteObject(pen));
+  ResetSelection(dc.get(), ObjectKind::Pen);
+  EXPECT_TRUE(DeleteObject(pen));
+}
+
+}  // namespace
+}  // namespace glintrail::gdi

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "platform/vcl/vcl.h"
+#include "support/live_objects.h"
+
+namespace glintrail::vcl {
+namespace {
+
+class GraphicsTest : public glintrail::testing::LiveObjectsTest {
+ protected:
+  std::filesystem::path Temp(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("glintrail_" + std::to_string(::getpid()) + "_" + name);
+  }
+  static std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+};
+
+TEST_F(GraphicsTest, PenModesFollowTheirEnumerationOrder) {
+  EXPECT_EQ(int(pmNot), 3);
+  EXPECT_EQ(MixModeOf(pmNot), gdi::R2_NOT);
+  EXPECT_EQ(MixModeOf(pmCopy), gdi::R2_COPYPEN);
+  EXPECT_EQ(MixModeOf(pmXor), gdi::R2_XORPEN);
+  EXPECT_EQ(MixModeOf(pmNotXor), gdi::R2_NOTXORPEN);
+  EXPECT_EQ(MixModeOf(pmMaskPenNot), gdi::R2_MASKPENNOT);
+}
+
+TEST_F(GraphicsTest, ANewCanvasHasABlackThinCopyPenAndASolidWhiteBrush) {
+  TBitmap bitmap;
+  TCanvas& c = bitmap.Canvas();
+  EXPECT_EQ(c.Pen().Color(), clBlack);
+  EXPECT_EQ(c.Pen().Width(), 1);
+  EXPECT_EQ(c.Pen().Mode(), pmCopy);
+  EXPECT_EQ(c.Brush().Color(), clWhite);
+  EXPECT_EQ(c.Brush().Style(), bsSolid);
+}
+
+TEST_F(GraphicsTest, BitmapsStartWhiteAndKeepTheirPixelsWhenResized) {
+  TBitmap bitmap;
+  EXPECT_EQ(bitmap.Width(), 0);
+  bitmap.SetSize(5, 4);
+  EXPECT_EQ(bitmap.Canvas().Pixels(4, 3), clWhite);
+  bitmap.Canvas().SetPixels(1, 1, clRed);
+  bitmap.Canvas().Pen().SetMode(pmNot);
+  bitmap.Canvas().MoveTo(0, 0);
+  bitmap.Canvas().LineTo(3, 0);
+  EXPECT_EQ(bitmap.Canvas().Pixels(2, 0), clBlack);  // white inverted
+  EXPECT_EQ(bitmap.Canvas().PenPos(), (TPoint{3, 0}));
+  bitmap.SetSize(8, 8);
+  EXPECT_EQ(bitmap.Canvas().Pixels(1, 1), clRed);
+  EXPECT_EQ(bitmap.Canvas().Pixels(7, 7), clWhite);
+}
+
+TEST_F(GraphicsTest, HandlesChangeOwnerExplicitly) {
+  const auto bitmaps = gdi::LiveObjectCount(gdi::ObjectKind::Bitmap);
+  gdi::HBITMAP released = nullptr;
+  {
+    TBitmap bitmap;
+    bitmap.SetSize(3, 3);
+    bitmap.Canvas().SetPixels(0, 0, clBlue);
+    released = bitmap.ReleaseHandle();
+    EXPECT_EQ(bitmap.Width(), 0);
+  }
+  ASSERT_NE(released, nullptr);
+  EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), bitmaps + 1);
+  {
+    TBitmap other;
+    other.SetHandle(released);
+    EXPECT_EQ(other.Width(), 3);
+    EXPECT_EQ(other.Canvas().Pixels(0, 0), clBlue);
+  }
+  EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), bitmaps);
+}
+
+TEST_F(GraphicsTest, BmpRoundTripsAt24And32Bits) {
+  for (TPixelFormat format : {pf24bit, pf32bit}) {
+    TBitmap original;
+    original.SetPixelFormat(format);
+    original.SetSize(7, 3);  // 7 * 3 bytes: rows need padding at 24 bits
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 7; ++x) original.Canvas().SetPixels(x, y, RGB(std::uint8_t(x * 30), std::uint8_t(y * 80), 77));
+    const auto path = Temp("round.bmp");
+    original.SaveToFile(path.string());
+    TBitmap loaded;
+    loaded.LoadFromFile(path.string());
+    std::filesystem::remove(path);
+    ASSERT_EQ(loaded.Width(), 7);
+    ASSERT_EQ(loaded.Height(), 3);
+    EXPECT_EQ(loaded.PixelFormat(), format);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(loaded.Canvas().Pixels(x, y), original.Canvas().Pixels(x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(GraphicsTest, DamagedAndTruncatedFilesThrowAndChangeNothing) {
+  TBitmap bitmap;
+  bitmap.SetSize(2, 2);
+  bitmap.Canvas().SetPixels(0, 0, clRed);
+  const auto path = Temp("good.bmp");
+  TBitmap source;
+  source.SetSize(40, 30);
+  source.SaveToFile(path.string());
+  std::vector<std::uint8_t> bytes = ReadAll(path);
+  std::filesystem::remove(path);
+
+  const std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + 200);
+  EXPECT_THROW(bitmap.LoadFromMemory(truncated), EInvalidGraphic);
+  std::vector<std::uint8_t> garbage(100, 0x5A);
+  EXPECT_THROW(bitmap.LoadFromMemory(garbage), EInvalidGraphic);
+  EXPECT_THROW(bitmap.LoadFromFile(Temp("missing.bmp").string()), EInvalidGraphic);
+  EXPECT_EQ(bitmap.Width(), 2);
+  EXPECT_EQ(bitmap.Canvas().Pixels(0, 0), clRed);
+}
+
+TEST_F(GraphicsTest, LoadsPalettedBmpAndPng) {
+  // a 2 x 2 BMP of 8 bits with a two-colour palette
+  std::vector<std::uint8_t> bmp{'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
+                                40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0,
+                                8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                                0, 0, 255, 0,    // palette 0: red (B, G, R, 0)
+                                255, 0, 0, 0,    // palette 1: blue
+                                0, 1, 0, 0,      // bottom row: red, blue
+                                1, 1, 0, 0};     // top row: blue, blue
+  TBitmap paletted;
+  paletted.LoadFromMemory(bmp);
+  EXPECT_EQ(paletted.Canvas().Pixels(0, 1), clRed);
+  EXPECT_EQ(paletted.Canvas().Pixels(1, 1), clBlue);
+  EXPECT_EQ(paletted.Canvas().Pixels(0, 0), clBlue);
+
+  const std::uint8_t rgb[] = {10, 20, 30, 40, 50, 60};
+  const auto path = Temp("tiny.png");
+  ASSERT_NE(stbi_write_png(path.string().c_str(), 2, 1, 3, rgb, 6), 0);
+  TBitmap png;
+  png.LoadFromFile(path.string());
+  std::filesystem::remove(path);
+  EXPECT_EQ(png.PixelFormat(), pf24bit);
+  EXPECT_EQ(png.Canvas().Pixels(1, 0), RGB(40, 50, 60));
+}
+
+TEST_F(GraphicsTest, CanvasDrawsBitmapsThroughItsCopyMode) {
+  TBitmap picture, mask, target;
+  picture.SetSize(2, 2);
+  picture.Canvas().SetPixels(0, 0, RGB(1, 2, 3));
+  mask.SetSize(1, 1);
+  mask.Canvas().SetPixels(0, 0, clBlack);
+  target.SetSize(4, 4);
+  target.Canvas().SetCopyMode(cmSrcAnd);
+  target.Canvas().StretchDraw({0, 0, 2, 2}, mask);
+  target.Canvas().SetCopyMode(cmSrcPaint);
+  target.Canvas().Draw(0, 0, picture);
+  EXPECT_EQ(target.Canvas().Pixels(0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(target.Canvas().Pixels(1, 1), clWhite);
+  EXPECT_EQ(target.Canvas().Pixels(3, 3), clWhite);
+}
+
+TEST_F(GraphicsTest, CanvasTextIsDrawnInTheFontColour) {
+  TBitmap b;
+  b.SetSize(60, 30);
+  b.Canvas().Font().SetName("DejaVu Sans");
+  b.Canvas().Font().SetSize(14);
+  EXPECT_EQ(b.Canvas().Font().Height(), -19);
+  b.Canvas().Font().SetColor(clRed);
+  b.Canvas().Brush().SetStyle(bsClear);
+  b.Canvas().TextOut(2, 2, "Hi");
+  int red = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) red += b.Canvas().Pixels(x, y) == clRed;
+  EXPECT_GT(red, 20);
+  EXPECT_GT(b.Canvas().TextWidth("Hi"), 10);
+}
+
+}  // namespace
+}  // namespace glintrail::vcl
