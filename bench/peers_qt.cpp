@@ -1,8 +1,11 @@
 // QtGui's region-to-outline conversions on the same inputs; the QRegion is built untimed.
 #include <benchmark/benchmark.h>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 
+#include "geometry/uGLRoutines.h"
 #include "masks.h"
 
 QPainterPath qt_regionToPath(const QRegion& region);  // exported by QtGui
@@ -50,6 +53,37 @@ void BM_QtAddRegionSimplified_Blobs(benchmark::State& s) {
   QtAddRegionSimplified(s, BlobInput(int(s.range(0))));
 }
 
+// The same outline as the crawling-dashes benchmark, stroked by QPainter with a dashed pen of
+// one pixel (4 on, 4 off) and no antialiasing into an image of the same size.
+void BM_QPainterDashedStroke_Blobs(benchmark::State& state) {
+  const Input& input = BlobInput(int(state.range(0)));
+  HRGN region = nullptr;
+  CopyRegion(region, input.region.get());
+  const TPath outline = RegionToTPath(region, true);
+  gdi::DeleteObject(region);
+  QPainterPath path;
+  for (std::size_t i = 0; i < outline.Points.size(); ++i) {
+    const QPointF p(outline.Points[i].X, outline.Points[i].Y);
+    if (outline.Types[i] == PT_MOVETO)
+      path.moveTo(p);
+    else
+      path.lineTo(p);
+    if (outline.Types[i] & PT_CLOSEFIGURE) path.closeSubpath();
+  }
+  QImage image(input.mask.width, input.mask.height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPen pen(Qt::black, 1);
+  pen.setDashPattern({4, 4});
+  pen.setCosmetic(true);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(pen);
+    painter.drawPath(path);
+  }
+}
+
+BENCHMARK(BM_QPainterDashedStroke_Blobs)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtRegionToPath_Blobs)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtRegionToPath_Noise)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtAddRegionSimplified_Blobs)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);

@@ -14,12 +14,18 @@ bool LineDDA(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
   const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
   const bool xMajor = adx >= ady;
   const std::int64_t minor = xMajor ? ady : adx;
+  // The minor offset of step i is round(i * minor / n) with exact halves toward the start, that
+  // is floor((2 i minor + n - 1) / 2n); it is kept as a quotient and remainder, which grow by
+  // 2 minor (at most 2n) per step.
+  std::int64_t offset = 0, rest = n - 1;
   for (std::int64_t i = 0; i < n; ++i) {
-    // round(i * minor / n), exact halves toward the start
-    const std::int64_t offset = (2 * i * minor + n - 1) / (2 * n);
-    const std::int64_t x = x1 + (xMajor ? sx * i : sx * offset);
-    const std::int64_t y = y1 + (xMajor ? sy * offset : sy * i);
-    proc(std::int32_t(x), std::int32_t(y), data);
+    proc(std::int32_t(xMajor ? x1 + sx * i : x1 + sx * offset),
+         std::int32_t(xMajor ? y1 + sy * offset : y1 + sy * i), data);
+    rest += 2 * minor;
+    if (rest >= 2 * n) {
+      rest -= 2 * n;
+      ++offset;
+    }
   }
   return true;
 }

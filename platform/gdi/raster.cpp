@@ -12,7 +12,7 @@ void PlotPixel(DeviceContext& dc, std::int32_t x, std::int32_t y, Pixel pen) {
   if (s == nullptr || !s->Contains(x, y)) return;
   Pixel& d = s->Row(y)[x];
   d = Mix(dc.rop2, pen, d);
-  s->MarkChanged({x, y, x + 1, y + 1});
+  s->MarkPixelChanged(x, y);
 }
 
 void PaintBoxes(DeviceContext& dc, std::span<const pixman_box32_t> boxes, const LOGBRUSH& brush,
@@ -48,7 +48,7 @@ TColor SetPixel(HDC dc, std::int32_t x, std::int32_t y, TColor color) {
   if (dc == nullptr || dc->Target() == nullptr || !dc->Target()->Contains(x, y)) return CLR_INVALID;
   Surface* s = dc->Target();
   s->Row(y)[x] = ColorToPixel(color);
-  s->MarkChanged({x, y, x + 1, y + 1});
+  s->MarkPixelChanged(x, y);
   return color;
 }
 

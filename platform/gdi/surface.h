@@ -35,6 +35,13 @@ class Surface {
 
   // Drawing marks what it changed, so that a screen can present just that area.
   void MarkChanged(const TRect& r);
+  // The same for one pixel known to be on the surface: the hot path of single-pixel drawing.
+  void MarkPixelChanged(std::int32_t x, std::int32_t y) {
+    if (changed_.Left < changed_.Right && x >= changed_.Left && x < changed_.Right &&
+        y >= changed_.Top && y < changed_.Bottom)
+      return;
+    MarkChanged({x, y, x + 1, y + 1});
+  }
   TRect TakeChanged();
 
  private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/gdi/gdi.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
@@ -25,14 +27,34 @@ Points Dda(TPoint a, TPoint b) {
 }
 
 TEST_F(DrawingTest, LineDdaStepsTheMajorAxisAndRoundsHalvesTowardTheStart) {
-  EXPECT_EQ(Dda({0, 0}, {10, 4}),
-            (Points{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 2}, {7, 3}, {8, 3}, {9, 4}}));
-  EXPECT_EQ(Dda({0, 0}, {3, 7}),
-            (Points{{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {3, 6}}));
+  EXPECT_EQ(
+      Dda({0, 0}, {10, 4}),
+      (Points{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 2}, {7, 3}, {8, 3}, {9, 4}}));
+  EXPECT_EQ(Dda({0, 0}, {3, 7}), (Points{{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {3, 6}}));
   EXPECT_EQ(Dda({0, 0}, {0, 0}), Points{});
   EXPECT_EQ(Dda({0, 0}, {2, 1}), (Points{{0, 0}, {1, 0}}));
   EXPECT_EQ(Dda({2, 1}, {0, 0}), (Points{{2, 1}, {1, 1}}));  // the half goes back to the start
   EXPECT_EQ(Dda({5, 5}, {5, 2}), (Points{{5, 5}, {5, 4}, {5, 3}}));
+}
+
+// The stepping rule written out with a division per pixel, against the incremental stepper.
+TEST_F(DrawingTest, LineDdaFollowsTheRoundingRuleOnRandomLines) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::int32_t> coord(-300, 300);
+  for (int round = 0; round < 2000; ++round) {
+    const TPoint a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)};
+    const std::int64_t dx = b.X - a.X, dy = b.Y - a.Y, n = std::max(std::abs(dx), std::abs(dy));
+    Points expected;
+    for (std::int64_t i = 0; i < n; ++i) {
+      auto along = [&](std::int64_t d) {  // round(i * |d| / n), halves toward the start
+        const std::int64_t q = i * std::abs(d), whole = q / n, twice = 2 * (q % n);
+        const std::int64_t r = whole + (twice > n ? 1 : 0);
+        return d < 0 ? -r : r;
+      };
+      expected.push_back({std::int32_t(a.X + along(dx)), std::int32_t(a.Y + along(dy))});
+    }
+    ASSERT_EQ(Dda(a, b), expected) << a.X << "," << a.Y << " -> " << b.X << "," << b.Y;
+  }
 }
 
 TEST_F(DrawingTest, MixModesCombinePenAndSurfaceBitByBit) {
@@ -41,7 +63,7 @@ TEST_F(DrawingTest, MixModesCombinePenAndSurfaceBitByBit) {
     TColor result;  // pen 0x00F0F0 over surface 0x0F0FF0
   };
   const Case cases[] = {
-      {R2_COPYPEN, 0x00F0F0}, {R2_NOT, 0xF0F00F},     {R2_XORPEN, 0x0FFF00},
+      {R2_COPYPEN, 0x00F0F0}, {R2_NOT, 0xF0F00F},      {R2_XORPEN, 0x0FFF00},
       {R2_MASKPEN, 0x0000F0}, {R2_MERGEPEN, 0x0FFFF0}, {R2_BLACK, 0x000000},
       {R2_WHITE, 0xFFFFFF},   {R2_NOP, 0x0F0FF0},      {R2_NOTCOPYPEN, 0xFF0F0F},
   };
@@ -115,7 +137,8 @@ TEST_F(DrawingTest, BlitsCombineBitByBitAndStretch) {
   Canvas image(4, 4), mask(2, 2), target(4, 4);
   SetPixel(mask.dc(), 0, 0, clBlack);  // top-left quarter kept
   for (std::int32_t y = 0; y < 4; ++y)
-    for (std::int32_t x = 0; x < 4; ++x) SetPixel(image.dc(), x, y, RGB(std::uint8_t(x * 60), 10, std::uint8_t(y * 60)));
+    for (std::int32_t x = 0; x < 4; ++x)
+      SetPixel(image.dc(), x, y, RGB(std::uint8_t(x * 60), 10, std::uint8_t(y * 60)));
   StretchBlt(target.dc(), 0, 0, 4, 4, mask.dc(), 0, 0, 2, 2, SRCAND);
   BitBlt(target.dc(), 0, 0, 4, 4, image.dc(), 0, 0, SRCPAINT);
   for (std::int32_t y = 0; y < 4; ++y)

@@ -52,7 +52,8 @@ TEST_F(PathTest, EllipseIsRecordedAsFourCubicArcsAndFlattenedWithinHalfAPixel) {
   EXPECT_EQ(points[6], (TPoint{0, 50}));
   EXPECT_EQ(points[9], (TPoint{100, 100}));
   EXPECT_EQ(types[0], PT_MOVETO);
-  for (std::size_t i = 1; i < 13; ++i) EXPECT_EQ(types[i] & ~PT_CLOSEFIGURE, PT_BEZIERTO);
+  for (std::size_t i = 1; i < 13; ++i)
+    EXPECT_EQ(types[i] & ~PT_CLOSEFIGURE, PT_BEZIERTO);
   EXPECT_EQ(types[12] & PT_CLOSEFIGURE, PT_CLOSEFIGURE);
 
   ASSERT_TRUE(FlattenPath(dc.get()));

@@ -46,7 +46,7 @@ TEST_F(TextTest, GlyphOutlinesLieRightOfAndBelowThePoint) {
   ASSERT_EQ(GetRgnBox(r.get(), &box), COMPLEXREGION);
   EXPECT_GE(box.Left, 100);
   EXPECT_GT(box.Top, 50);
-  EXPECT_LT(box.Top, 70);  // the cap height starts near the top of the cell
+  EXPECT_LT(box.Top, 70);          // the cap height starts near the top of the cell
   EXPECT_GT(box.Bottom, 50 + 40);  // the descender of g goes below the baseline
   EXPECT_LT(box.Right, 100 + 80);
   EXPECT_FALSE(PtInRegion(r.get(), 110, 40));
@@ -64,7 +64,8 @@ TEST_F(TextTest, TheLetterOHasAHole) {
 TEST_F(TextTest, BoldIsHeavierAndMissingFacesFallBack) {
   auto area = [](HRGN r) {
     std::int64_t a = 0;
-    for (const TRect& rect : testing::RectsOf(r)) a += std::int64_t(rect.Right - rect.Left) * (rect.Bottom - rect.Top);
+    for (const TRect& rect : testing::RectsOf(r))
+      a += std::int64_t(rect.Right - rect.Left) * (rect.Bottom - rect.Top);
     return a;
   };
   UniqueRgn regular = TextRegion(Font("DejaVu Sans", -30), 0, 0, "Glintrail");

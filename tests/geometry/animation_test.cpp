@@ -24,9 +24,11 @@ std::vector<TPoint> WalkOrder(const TPath& path) {
   for (std::size_t i = 0; i < path.Points.size(); ++i) {
     if (path.Types[i] == PT_MOVETO) start = i;
     if ((path.Types[i] & ~PT_CLOSEFIGURE) == PT_LINETO)
-      gdi::LineDDA(path.Points[i - 1].X, path.Points[i - 1].Y, path.Points[i].X, path.Points[i].Y, add, &order);
+      gdi::LineDDA(path.Points[i - 1].X, path.Points[i - 1].Y, path.Points[i].X, path.Points[i].Y,
+                   add, &order);
     if (path.Types[i] & PT_CLOSEFIGURE)
-      gdi::LineDDA(path.Points[i].X, path.Points[i].Y, path.Points[start].X, path.Points[start].Y, add, &order);
+      gdi::LineDDA(path.Points[i].X, path.Points[i].Y, path.Points[start].X, path.Points[start].Y,
+                   add, &order);
   }
   return order;
 }
@@ -47,14 +49,16 @@ class AnimationTest : public testing::LiveObjectsTest {
   std::vector<bool> Step(const TPath& path, TLinesPattern pattern) {
     DrawAnimatedPolygon(bitmap.Canvas(), path, pattern);
     std::vector<bool> black;
-    for (const TPoint& p : WalkOrder(path)) black.push_back(bitmap.Canvas().Pixels(p.X, p.Y) == clBlack);
+    for (const TPoint& p : WalkOrder(path))
+      black.push_back(bitmap.Canvas().Pixels(p.X, p.Y) == clBlack);
     return black;
   }
   // The start value that explains the colours, or -1.
   static int StartOf(const std::vector<bool>& black, const TLinePatternArray& pattern) {
     for (int s = 0; s < 16; ++s) {
       bool all = true;
-      for (std::size_t k = 0; k < black.size(); ++k) all = all && black[k] == (pattern[(s + k) % 16] == 1);
+      for (std::size_t k = 0; k < black.size(); ++k)
+        all = all && black[k] == (pattern[(s + k) % 16] == 1);
       if (all) return s;
     }
     return -1;
@@ -69,25 +73,32 @@ TEST_F(AnimationTest, FirstCallsStartAtFifteenThenFourteen) {
   const std::vector<bool> first = Step(rect, TLinesPattern::Dash_4px);
   ASSERT_EQ(first.size(), 30u);  // 10 + 5 + 10 + 5, each pixel once
   EXPECT_FALSE(first[0]);
-  for (int k = 1; k <= 4; ++k) EXPECT_TRUE(first[k]) << k;
-  for (int k = 5; k <= 8; ++k) EXPECT_FALSE(first[k]) << k;
-  for (int k = 9; k <= 12; ++k) EXPECT_TRUE(first[k]) << k;
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_TRUE(first[k]) << k;
+  for (int k = 5; k <= 8; ++k)
+    EXPECT_FALSE(first[k]) << k;
+  for (int k = 9; k <= 12; ++k)
+    EXPECT_TRUE(first[k]) << k;
   const std::vector<bool> second = Step(rect, TLinesPattern::Dash_4px);
   EXPECT_FALSE(second[0]);
   EXPECT_FALSE(second[1]);
-  for (int k = 2; k <= 5; ++k) EXPECT_TRUE(second[k]) << k;
+  for (int k = 2; k <= 5; ++k)
+    EXPECT_TRUE(second[k]) << k;
 }
 
 TEST_F(AnimationTest, SixteenCallsRunThroughFifteenStartValues) {
   std::vector<int> starts;
-  for (int i = 0; i < 16; ++i) starts.push_back(StartOf(Step(rect, TLinesPattern::Dash_8px), lpDash_8px));
+  for (int i = 0; i < 16; ++i)
+    starts.push_back(StartOf(Step(rect, TLinesPattern::Dash_8px), lpDash_8px));
   EXPECT_EQ(starts, (std::vector<int>{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15}));
 }
 
 TEST_F(AnimationTest, EveryPatternIsDrawnAsItsSixteenEntries) {
   const std::pair<TLinesPattern, const TLinePatternArray*> patterns[] = {
-      {TLinesPattern::Dot, &lpDot}, {TLinesPattern::DotDash, &lpDotDash},
-      {TLinesPattern::Dash_2px, &lpDash_2px}, {TLinesPattern::Dash_4px, &lpDash_4px},
+      {TLinesPattern::Dot, &lpDot},
+      {TLinesPattern::DotDash, &lpDotDash},
+      {TLinesPattern::Dash_2px, &lpDash_2px},
+      {TLinesPattern::Dash_4px, &lpDash_4px},
       {TLinesPattern::Dash_8px, &lpDash_8px}};
   std::size_t start = 15;
   for (const auto& [pattern, entries] : patterns) {
@@ -109,14 +120,17 @@ TEST_F(AnimationTest, ThePatternRunsOnFromOneFigureIntoTheNext) {
 TEST_F(AnimationTest, ReversedFiguresCrawlTheOtherWay) {
   TPath reversed = rect;
   ReverseTPathArray(reversed);
-  for (const TPath* path : {static_cast<const TPath*>(&rect), static_cast<const TPath*>(&reversed)}) {
+  for (const TPath* path :
+       {static_cast<const TPath*>(&rect), static_cast<const TPath*>(&reversed)}) {
     DrawAnimatedPolygon(bitmap.Canvas(), *path, TLinesPattern::Dash_4px);
     std::vector<TColor> before;
-    for (int x = 0; x < 12; ++x) before.push_back(bitmap.Canvas().Pixels(x, 0));
+    for (int x = 0; x < 12; ++x)
+      before.push_back(bitmap.Canvas().Pixels(x, 0));
     DrawAnimatedPolygon(bitmap.Canvas(), *path, TLinesPattern::Dash_4px);
     const int shift = path == &rect ? 1 : -1;  // along the top edge: right, then left
     for (int x = 2; x < 9; ++x)
-      EXPECT_EQ(bitmap.Canvas().Pixels(x, 0), before[std::size_t(x - shift)]) << "x " << x << " shift " << shift;
+      EXPECT_EQ(bitmap.Canvas().Pixels(x, 0), before[std::size_t(x - shift)])
+          << "x " << x << " shift " << shift;
   }
 }
 

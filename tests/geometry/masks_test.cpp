@@ -18,7 +18,8 @@ class MasksTest : public testing::LiveObjectsTest {
     std::vector<std::string> rows;
     for (int y = 0; y < b.Height(); ++y) {
       std::string row;
-      for (int x = 0; x < b.Width(); ++x) row += b.Canvas().Pixels(x, y) == clBlack ? '#' : '.';
+      for (int x = 0; x < b.Width(); ++x)
+        row += b.Canvas().Pixels(x, y) == clBlack ? '#' : '.';
       rows.push_back(row);
     }
     return rows;
@@ -41,8 +42,10 @@ TEST_F(MasksTest, OnlyTheSizeOfTheBoundsCounts) {
 
 TEST_F(MasksTest, MissingRegions) {
   UniqueRgn bounds(gdi::CreateRectRgn(0, 0, 3, 2));
-  EXPECT_EQ(Rows(GenerateMask(bounds.get(), nullptr, false)), (std::vector<std::string>{"...", "..."}));
-  EXPECT_EQ(Rows(GenerateMask(bounds.get(), nullptr, true)), (std::vector<std::string>{"...", "..."}));
+  EXPECT_EQ(Rows(GenerateMask(bounds.get(), nullptr, false)),
+            (std::vector<std::string>{"...", "..."}));
+  EXPECT_EQ(Rows(GenerateMask(bounds.get(), nullptr, true)),
+            (std::vector<std::string>{"...", "..."}));
   UniqueRgn sel(gdi::CreateRectRgn(0, 0, 1, 1));
   EXPECT_EQ(Rows(GenerateMask(nullptr, sel.get(), false)), std::vector<std::string>{});
 }
@@ -52,7 +55,8 @@ TEST_F(MasksTest, ApplyMaskStretchesTheMaskOverTheImage) {
   image.SetPixelFormat(vcl::pf24bit);
   image.SetSize(4, 4);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) image.Canvas().SetPixels(x, y, RGB(std::uint8_t(x * 50), std::uint8_t(y * 50), 9));
+    for (int x = 0; x < 4; ++x)
+      image.Canvas().SetPixels(x, y, RGB(std::uint8_t(x * 50), std::uint8_t(y * 50), 9));
   mask.SetSize(2, 2);
   mask.Canvas().SetPixels(1, 0, clBlack);  // the top-right 2 x 2 block of the image
   vcl::TBitmap result;
@@ -60,7 +64,8 @@ TEST_F(MasksTest, ApplyMaskStretchesTheMaskOverTheImage) {
   EXPECT_EQ(result.PixelFormat(), vcl::pf24bit);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(result.Canvas().Pixels(x, y), x >= 2 && y < 2 ? image.Canvas().Pixels(x, y) : clWhite)
+      EXPECT_EQ(result.Canvas().Pixels(x, y),
+                x >= 2 && y < 2 ? image.Canvas().Pixels(x, y) : clWhite)
           << x << "," << y;
   EXPECT_EQ(image.Canvas().Pixels(0, 0), RGB(0, 0, 9));  // the inputs are unchanged
   EXPECT_EQ(mask.Canvas().Pixels(0, 0), clWhite);

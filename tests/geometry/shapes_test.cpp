@@ -44,7 +44,8 @@ TEST_F(ShapesTest, CircleBoxesRoundTheRadius) {
 }
 
 TEST_F(ShapesTest, DistanceOfFarApartPointsDoesNotOverflow) {
-  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min(),
+                         hi = std::numeric_limits<std::int32_t>::max();
   EXPECT_NEAR(DistanceBtw2Points({lo, lo}, {hi, hi}), 4294967295.0 * std::sqrt(2.0), 1.0);
   EXPECT_DOUBLE_EQ(DistanceBtw2Points({0, 0}, {46340, 0}), 46340.0);
 }
@@ -81,8 +82,10 @@ TEST_F(ShapesTest, InteriorMovesTheSecondCornerByOneWhateverTheDirection) {
       {{10, 15}, {20, 10}, {{10, 11, 20, 14}}},  // right and up
       {{7, 7}, {7, 7}, {{7, 7, 9, 9}}},          // a click: the rectangle to (10, 10)
   };
-  for (const Case& c : cases) EXPECT_EQ(Interior(ssRectangle, c.a, c.b), c.out);
-  EXPECT_EQ(Interior(ssCircle, {7, 7}, {7, 7}), (Rects{{7, 7, 9, 9}}));  // tiny drags are rectangles
+  for (const Case& c : cases)
+    EXPECT_EQ(Interior(ssRectangle, c.a, c.b), c.out);
+  EXPECT_EQ(Interior(ssCircle, {7, 7}, {7, 7}),
+            (Rects{{7, 7, 9, 9}}));  // tiny drags are rectangles
 }
 
 TEST_F(ShapesTest, TinyDragsInOutlineMode) {

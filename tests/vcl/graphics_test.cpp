@@ -31,7 +31,8 @@ class GraphicsTest : public glintrail::testing::LiveObjectsTest {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   static void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
 };
 
@@ -97,7 +98,8 @@ TEST_F(GraphicsTest, BmpRoundTripsAt24And32Bits) {
     original.SetPixelFormat(format);
     original.SetSize(7, 3);  // 7 * 3 bytes: rows need padding at 24 bits
     for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 7; ++x) original.Canvas().SetPixels(x, y, RGB(std::uint8_t(x * 30), std::uint8_t(y * 80), 77));
+      for (int x = 0; x < 7; ++x)
+        original.Canvas().SetPixels(x, y, RGB(std::uint8_t(x * 30), std::uint8_t(y * 80), 77));
     const auto path = Temp("round.bmp");
     original.SaveToFile(path.string());
     TBitmap loaded;
@@ -134,13 +136,14 @@ TEST_F(GraphicsTest, DamagedAndTruncatedFilesThrowAndChangeNothing) {
 
 TEST_F(GraphicsTest, LoadsPalettedBmpAndPng) {
   // a 2 x 2 BMP of 8 bits with a two-colour palette
-  std::vector<std::uint8_t> bmp{'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
-                                40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0,
-                                8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                                0, 0, 255, 0,    // palette 0: red (B, G, R, 0)
-                                255, 0, 0, 0,    // palette 1: blue
-                                0, 1, 0, 0,      // bottom row: red, blue
-                                1, 1, 0, 0};     // top row: blue, blue
+  std::vector<std::uint8_t> bmp{'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0,   0,  // file header
+                                40,  0,   0,  0, 2, 0, 0, 0, 2, 0, 0,  0, 1,   0, 8,
+                                0,   0,   0,  0, 0, 8, 0, 0, 0, 0, 0,  0, 0,   0, 0,
+                                0,   0,   2,  0, 0, 0, 0, 0, 0, 0, 0,  0, 255, 0,  // palette 0: red
+                                                                                   // (B, G, R, 0)
+                                255, 0,   0,  0,   // palette 1: blue
+                                0,   1,   0,  0,   // bottom row: red, blue
+                                1,   1,   0,  0};  // top row: blue, blue
   TBitmap paletted;
   paletted.LoadFromMemory(bmp);
   EXPECT_EQ(paletted.Canvas().Pixels(0, 1), clRed);
@@ -184,7 +187,8 @@ TEST_F(GraphicsTest, CanvasTextIsDrawnInTheFontColour) {
   b.Canvas().TextOut(2, 2, "Hi");
   int red = 0;
   for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 60; ++x) red += b.Canvas().Pixels(x, y) == clRed;
+    for (int x = 0; x < 60; ++x)
+      red += b.Canvas().Pixels(x, y) == clRed;
   EXPECT_GT(red, 20);
   EXPECT_GT(b.Canvas().TextWidth("Hi"), 10);
 }

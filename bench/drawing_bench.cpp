@@ -1,0 +1,79 @@
+// Drawing: one animation step of a large outline, and paths turned into regions.
+#include <benchmark/benchmark.h>
+
+#include "geometry/uGLRoutines.h"
+#include "masks.h"
+
+namespace glintrail::bench {
+namespace {
+
+// Pixels one animation step sets: every segment's major-axis length.
+std::int64_t OutlinePixels(const TPath& path) {
+  std::int64_t n = 0;
+  std::size_t start = 0;
+  auto length = [](TPoint a, TPoint b) {
+    return std::max(std::abs(a.X - b.X), std::abs(a.Y - b.Y));
+  };
+  for (std::size_t i = 0; i < path.Points.size(); ++i) {
+    if (path.Types[i] == PT_MOVETO) start = i;
+    if ((path.Types[i] & ~PT_CLOSEFIGURE) == PT_LINETO)
+      n += length(path.Points[i - 1], path.Points[i]);
+    if (path.Types[i] & PT_CLOSEFIGURE) n += length(path.Points[i], path.Points[start]);
+  }
+  return n;
+}
+
+void BM_DrawAnimatedPolygon_Blobs(benchmark::State& state) {
+  const Input& input = BlobInput(int(state.range(0)));
+  HRGN region = nullptr;
+  CopyRegion(region, input.region.get());
+  const TPath outline = RegionToTPath(region, true);
+  gdi::DeleteObject(region);
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(input.mask.width, input.mask.height);
+  for (auto _ : state)
+    DrawAnimatedPolygon(bitmap.Canvas(), outline, TLinesPattern::Dash_4px);
+  state.SetItemsProcessed(state.iterations() * OutlinePixels(outline));
+  state.counters["outline_pixels"] = double(OutlinePixels(outline));
+}
+
+void BM_PathToRegion_Ellipse(benchmark::State& state) {
+  const std::int32_t w = std::int32_t(state.range(0));
+  gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
+  std::size_t rects = 0;
+  for (auto _ : state) {
+    gdi::BeginPath(dc.get());
+    gdi::Ellipse(dc.get(), 0, 0, w, w * 3 / 4);
+    gdi::EndPath(dc.get());
+    gdi::UniqueRgn r(gdi::PathToRegion(dc.get()));
+    rects = gdi::RegionBoxes(r.get()).size();
+  }
+  state.counters["rects"] = double(rects);
+}
+
+void BM_PathToRegion_Text(benchmark::State& state) {
+  gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
+  gdi::LOGFONT f;
+  f.lfFaceName = "DejaVu Sans";
+  f.lfHeight = -std::int32_t(state.range(0));
+  gdi::UniqueObject<gdi::FontObject> font(gdi::CreateFontIndirect(f));
+  gdi::SelectObject(dc.get(), font.get());
+  gdi::SetPolyFillMode(dc.get(), gdi::WINDING);
+  std::size_t rects = 0;
+  for (auto _ : state) {
+    gdi::BeginPath(dc.get());
+    gdi::TextOut(dc.get(), 0, 0, "Glintrail selection");
+    gdi::EndPath(dc.get());
+    gdi::UniqueRgn r(gdi::PathToRegion(dc.get()));
+    rects = gdi::RegionBoxes(r.get()).size();
+  }
+  gdi::ResetSelection(dc.get(), gdi::ObjectKind::Font);
+  state.counters["rects"] = double(rects);
+}
+
+BENCHMARK(BM_DrawAnimatedPolygon_Blobs)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathToRegion_Ellipse)->Arg(400)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathToRegion_Text)->Arg(24)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace glintrail::bench
