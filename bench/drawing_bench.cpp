@@ -25,10 +25,7 @@ std::int64_t OutlinePixels(const TPath& path) {
 
 void BM_DrawAnimatedPolygon_Blobs(benchmark::State& state) {
   const Input& input = BlobInput(int(state.range(0)));
-  HRGN region = nullptr;
-  CopyRegion(region, input.region.get());
-  const TPath outline = RegionToTPath(region, true);
-  gdi::DeleteObject(region);
+  const TPath outline = OutlineOf(input);
   vcl::TBitmap bitmap;
   bitmap.SetSize(input.mask.width, input.mask.height);
   for (auto _ : state)

@@ -105,4 +105,12 @@ const Input& NoiseInput() {
   return *input;
 }
 
+TPath OutlineOf(const Input& input) {
+  HRGN region = nullptr;
+  CopyRegion(region, input.region.get());
+  TPath outline = RegionToTPath(region, true);
+  gdi::DeleteObject(region);
+  return outline;
+}
+
 }  // namespace glintrail::bench

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/uGLRoutines.h"
 #include "platform/gdi/gdi.h"
 
 namespace glintrail::bench {
@@ -42,5 +43,8 @@ struct Input {
 const Input& BlobInput(int size);
 // The 1024 x 1024 noise mask.
 const Input& NoiseInput();
+// The input's outline as the selection manager traces it (reduced, so the dashes run on the
+// region's own last row and column).
+TPath OutlineOf(const Input& input);
 
 }  // namespace glintrail::bench

@@ -57,10 +57,7 @@ void BM_QtAddRegionSimplified_Blobs(benchmark::State& s) {
 // one pixel (4 on, 4 off) and no antialiasing into an image of the same size.
 void BM_QPainterDashedStroke_Blobs(benchmark::State& state) {
   const Input& input = BlobInput(int(state.range(0)));
-  HRGN region = nullptr;
-  CopyRegion(region, input.region.get());
-  const TPath outline = RegionToTPath(region, true);
-  gdi::DeleteObject(region);
+  const TPath outline = OutlineOf(input);
   QPainterPath path;
   for (std::size_t i = 0; i < outline.Points.size(); ++i) {
     const QPointF p(outline.Points[i].X, outline.Points[i].Y);
