@@ -3,4 +3,6 @@
 
 #include "platform/vcl/backend.h"
 #include "platform/vcl/classes.h"
+#include "platform/vcl/components.h"
+#include "platform/vcl/controls.h"
 #include "platform/vcl/graphics.h"

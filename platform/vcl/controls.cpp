@@ -1,0 +1,262 @@
+// Controls, the control canvas, window services and the screen.
+#include "platform/vcl/controls.h"
+
+#include <algorithm>
+
+#include "platform/vcl/backend.h"
+
+namespace glintrail::vcl {
+
+// --- TControl -----------------------------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() { SetParent(nullptr); }
+
+void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height) {
+  const TRect fresh{left, top, left + std::max(0, width), top + std::max(0, height)};
+  if (fresh == bounds_) return;
+  Invalidate();
+  bounds_ = fresh;
+  Invalidate();
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent_ != nullptr) {
+    Invalidate();
+    std::erase(parent_->controls_, this);
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) {
+    parent_->controls_.push_back(this);
+    Invalidate();
+  }
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (parent_ != nullptr) parent_->ChildrenChanged();
+}
+
+void TControl::SetAlign(TAlign align) {
+  align_ = align;
+  if (align_ == alClient && parent_ != nullptr)
+    SetBounds(0, 0, parent_->ClientWidth(), parent_->ClientHeight());
+}
+
+void TControl::Invalidate() {
+  if (parent_ == nullptr) return;
+  const TPoint o = parent_->ScrollOffset();
+  gdi::UniqueRgn area(gdi::CreateRectRgn(bounds_.Left - o.X, bounds_.Top - o.Y,
+                                         bounds_.Right - o.X, bounds_.Bottom - o.Y));
+  parent_->InvalidateRegion(area.get());
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+}
+
+// --- TWinControl --------------------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
+  WindowProc = [this](TMessage& m) { WndProc(m); };
+}
+
+TWinControl::~TWinControl() {
+  // The children go on without this window.
+  for (TControl* child : std::vector<TControl*>(controls_)) child->SetParent(nullptr);
+}
+
+std::intptr_t TWinControl::Perform(std::uint32_t msg, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
+  TMessage m{msg, wParam, lParam, 0};
+  WindowProc(m);
+  return m.Result;
+}
+
+void TWinControl::WndProc(TMessage&) {}
+
+void TWinControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                            std::int32_t height) {
+  TControl::SetBounds(left, top, width, height);
+  if (screen_.Width() == Width() && screen_.Height() == Height()) return;
+  screen_.Resize(Width(), Height());
+  for (TControl* child : controls_)
+    if (child->Align() == alClient) child->SetBounds(0, 0, Width(), Height());
+  InvalidateRegion(nullptr);
+  Update();
+}
+
+void TWinControl::SetColor(TColor c) {
+  if (c == color_) return;
+  color_ = c;
+  InvalidateRegion(nullptr);
+}
+
+void TWinControl::InvalidateRegion(gdi::HRGN region) {
+  gdi::UniqueRgn area(gdi::CreateRectRgn(0, 0, Width(), Height()));
+  if (region != nullptr) gdi::CombineRgn(area.get(), area.get(), region, gdi::RGN_AND);
+  if (!invalid_)
+    invalid_ = std::move(area);
+  else
+    gdi::CombineRgn(invalid_.get(), invalid_.get(), area.get(), gdi::RGN_OR);
+}
+
+void TWinControl::PaintWindow(gdi::HDC dc) {
+  const TRect all{0, 0, Width(), Height()};
+  gdi::UniqueObject<gdi::BrushObject> background(gdi::CreateSolidBrush(color_));
+  gdi::FillRect(dc, &all, background.get());
+  const TPoint o = ScrollOffset();
+  for (TControl* child : controls_)
+    if (child->Visible()) child->PaintOn(dc, {child->Left() - o.X, child->Top() - o.Y});
+}
+
+void TWinControl::Update() {
+  if (!invalid_) return;
+  gdi::UniqueRgn area = std::move(invalid_);
+  if (scratch_.Width() != Width() || scratch_.Height() != Height())
+    scratch_.Resize(Width(), Height());
+  {
+    gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateSurfaceDC(&scratch_));
+    PaintWindow(dc.get());
+  }
+  // Only the invalid area reaches the screen.
+  for (const pixman_box32_t& b : gdi::RegionBoxes(area.get())) {
+    const TRect r = screen_.Clip({b.x1, b.y1, b.x2, b.y2});
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y)
+      std::copy(scratch_.Row(y) + r.Left, scratch_.Row(y) + r.Right, screen_.Row(y) + r.Left);
+    screen_.MarkChanged(r);
+  }
+  Present();
+}
+
+void TWinControl::Present() {
+  const TRect changed = screen_.TakeChanged();
+  if (changed.Left < changed.Right && changed.Top < changed.Bottom)
+    CurrentBackend().Present(*this, changed);
+}
+
+// --- TScrollBox ---------------------------------------------------------------------------------
+
+std::int32_t TScrollBox::ScrollRange(int bar) const {
+  std::int32_t extent = 0;
+  for (const TControl* child : Controls())
+    if (child->Visible()) extent = std::max(extent, bar == SB_HORZ ? child->BoundsRect().Right : child->BoundsRect().Bottom);
+  return std::max(0, extent - (bar == SB_HORZ ? ClientWidth() : ClientHeight()));
+}
+
+void TScrollBox::ScrollTo(int bar, std::int32_t pos) {
+  const auto wParam = std::uintptr_t(SB_THUMBPOSITION) | (std::uintptr_t(std::uint16_t(pos)) << 16);
+  Perform(bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, wParam, 0);
+}
+
+void TScrollBox::WndProc(TMessage& message) {
+  if ((message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL) &&
+      (message.WParam & 0xFFFF) == SB_THUMBPOSITION) {
+    const int bar = message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
+    const std::int32_t wanted = std::int16_t(std::uint16_t((message.WParam >> 16) & 0xFFFF));
+    const std::int32_t pos = std::clamp(wanted, 0, ScrollRange(bar));
+    if (pos != ScrollPos(bar)) {
+      (bar == SB_HORZ ? pos_.X : pos_.Y) = pos;
+      InvalidateRegion(nullptr);
+      Update();
+    }
+    return;
+  }
+  TWinControl::WndProc(message);
+}
+
+// --- TImage and TShape --------------------------------------------------------------------------
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
+  picture_.OnChange = [this] { PictureChanged(); };
+}
+
+void TImage::SetAutoSize(bool on) {
+  autoSize_ = on;
+  PictureChanged();
+}
+
+void TImage::PictureChanged() {
+  if (autoSize_) SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
+  Invalidate();
+}
+
+void TImage::PaintOn(gdi::HDC dc, TPoint origin) {
+  if (picture_.Handle() == nullptr) return;
+  gdi::BitBlt(dc, origin.X, origin.Y, std::min(Width(), picture_.Width()),
+              std::min(Height(), picture_.Height()), picture_.Canvas().Handle(), 0, 0, gdi::SRCCOPY);
+}
+
+void TShape::PaintOn(gdi::HDC dc, TPoint origin) {
+  gdi::UniqueObject<gdi::PenObject> pen(gdi::CreatePen(gdi::PS_SOLID, pen_.Width(), pen_.Color()));
+  gdi::LOGBRUSH b{brush_.Style() == bsClear ? gdi::BS_NULL : gdi::BS_SOLID, brush_.Color(), 0};
+  gdi::UniqueObject<gdi::BrushObject> brush(gdi::CreateBrushIndirect(b));
+  gdi::SelectObject(dc, pen.get());
+  gdi::SelectObject(dc, brush.get());
+  const int oldMix = gdi::SetROP2(dc, MixModeOf(pen_.Mode()));
+  gdi::Rectangle(dc, origin.X, origin.Y, origin.X + Width(), origin.Y + Height());
+  gdi::SetROP2(dc, oldMix);
+  gdi::ResetSelection(dc, gdi::ObjectKind::Pen);
+  gdi::ResetSelection(dc, gdi::ObjectKind::Brush);
+}
+
+// --- TControlCanvas -----------------------------------------------------------------------------
+
+TControlCanvas::~TControlCanvas() { FreeHandle(); }
+
+void TControlCanvas::SetControl(TWinControl* control) {
+  if (control == control_) return;
+  FreeHandle();
+  control_ = control;
+}
+
+void TControlCanvas::FreeHandle() {
+  if (!HandleAllocated()) return;
+  gdi::DeleteDC(DetachHandle());
+  if (control_ != nullptr) control_->Present();
+}
+
+HDC TControlCanvas::CreateHandle() {
+  if (control_ == nullptr) throw Exception("Canvas does not allow drawing");
+  return gdi::CreateSurfaceDC(&control_->Screen());
+}
+
+// --- Window services and the screen -------------------------------------------------------------
+
+bool InvalidateRgn(TWinControl* control, gdi::HRGN region, bool) {
+  if (control == nullptr) return false;
+  control->InvalidateRegion(region);
+  return true;
+}
+
+bool UpdateWindow(TWinControl* control) {
+  if (control == nullptr) return false;
+  control->Update();
+  return true;
+}
+
+std::int32_t GetScrollPos(TWinControl* control, int bar) {
+  const auto* box = dynamic_cast<TScrollBox*>(control);
+  return box != nullptr ? box->ScrollPos(bar) : 0;
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  CurrentBackend().SetCursor(cursor);
+}
+
+const TCursorImage* TScreen::Cursors(TCursor index) const {
+  const auto c = cursors_.find(index);
+  return c != cursors_.end() ? &c->second : nullptr;
+}
+
+TScreen& Screen() {
+  static TScreen screen;
+  return screen;
+}
+
+}  // namespace glintrail::vcl

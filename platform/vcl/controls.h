@@ -1,0 +1,215 @@
+// Controls: windowed controls with a pixel surface as their screen and a replaceable window
+// procedure, graphic controls painted by their parent, a scroll box, an image and a shape; the
+// control canvas; and the screen with its cursors.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/components.h"
+#include "platform/vcl/graphics.h"
+
+namespace glintrail::vcl {
+
+class TWinControl;
+
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  std::int32_t Left() const { return bounds_.Left; }
+  std::int32_t Top() const { return bounds_.Top; }
+  std::int32_t Width() const { return bounds_.Right - bounds_.Left; }
+  std::int32_t Height() const { return bounds_.Bottom - bounds_.Top; }
+  TRect BoundsRect() const { return bounds_; }
+  void SetLeft(std::int32_t v) { SetBounds(v, Top(), Width(), Height()); }
+  void SetTop(std::int32_t v) { SetBounds(Left(), v, Width(), Height()); }
+  void SetWidth(std::int32_t v) { SetBounds(Left(), Top(), v, Height()); }
+  void SetHeight(std::int32_t v) { SetBounds(Left(), Top(), Width(), v); }
+  virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height);
+  TWinControl* Parent() const { return parent_; }
+  void SetParent(TWinControl* parent);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+
+  // Paints the control onto its parent's surface with its top-left corner at origin.
+  virtual void PaintOn(gdi::HDC, TPoint) {}
+  // Asks the parent to repaint this control's area.
+  void Invalidate();
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TRect bounds_{};
+  TWinControl* parent_ = nullptr;
+  bool visible_ = true;
+  TAlign align_ = alNone;
+};
+
+// Painted by its parent, into the parent's surface.
+class TGraphicControl : public TControl {
+ public:
+  using TControl::TControl;
+};
+
+using TWndMethod = std::function<void(TMessage&)>;
+
+// A control with a window: a pixel surface of its client size that is its screen, and a window
+// procedure that tests, backends and hooks all go through.
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* owner);
+  ~TWinControl() override;
+
+  // Replaceable; the default is the control's own message handling (WndProc).
+  TWndMethod WindowProc;
+  // Sends a message through WindowProc and returns its result.
+  std::intptr_t Perform(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+  gdi::Surface& Screen() { return screen_; }
+  std::int32_t ClientWidth() const { return Width(); }
+  std::int32_t ClientHeight() const { return Height(); }
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                 std::int32_t height) override;
+  bool DoubleBuffered() const { return doubleBuffered_; }
+  void SetDoubleBuffered(bool on) { doubleBuffered_ = on; }
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  const std::vector<TControl*>& Controls() const { return controls_; }
+
+  // Marks an area (nullptr: everything) to be repainted, background first.
+  void InvalidateRegion(gdi::HRGN region);
+  // Repaints the marked area now and presents it.
+  void Update();
+  // Presents what drawing through device contexts changed on the surface.
+  void Present();
+  // Where the children are drawn: their positions less the scroll offset.
+  virtual TPoint ScrollOffset() const { return {}; }
+
+ protected:
+  virtual void WndProc(TMessage& message);
+  // Paints the whole client area into the surface: background, then graphic children.
+  virtual void PaintWindow(gdi::HDC dc);
+  void ChildrenChanged() { InvalidateRegion(nullptr); }
+
+ private:
+  friend class TControl;
+  gdi::Surface screen_;
+  gdi::Surface scratch_;
+  gdi::UniqueRgn invalid_;
+  std::vector<TControl*> controls_;
+  TColor color_ = RGB(240, 240, 240);
+  bool doubleBuffered_ = false;
+};
+
+// Scroll bars whose positions move the children; scrolling goes through the window procedure
+// as WM_HSCROLL and WM_VSCROLL.
+class TScrollBox : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  std::int32_t ScrollPos(int bar) const { return bar == SB_HORZ ? pos_.X : pos_.Y; }
+  // The largest position on a bar: the children's extent beyond the client area.
+  std::int32_t ScrollRange(int bar) const;
+  // What the user's scroll bar does: sends the scroll message for that position.
+  void ScrollTo(int bar, std::int32_t pos);
+  TPoint ScrollOffset() const override { return pos_; }
+
+ protected:
+  void WndProc(TMessage& message) override;
+
+ private:
+  TPoint pos_{};
+};
+
+// Shows a picture.
+class TImage : public TGraphicControl {
+ public:
+  explicit TImage(TComponent* owner);
+  TBitmap& Picture() { return picture_; }
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on);
+  void PaintOn(gdi::HDC dc, TPoint origin) override;
+
+ private:
+  void PictureChanged();
+  TBitmap picture_;
+  bool autoSize_ = false;
+};
+
+// A rectangle drawn with its pen and brush.
+class TShape : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  TPen& Pen() { return pen_; }
+  TBrush& Brush() { return brush_; }
+  void PaintOn(gdi::HDC dc, TPoint origin) override;
+
+ private:
+  TPen pen_;
+  TBrush brush_;
+};
+
+// Draws on a windowed control's screen through a device context obtained on demand. Bound to
+// no control, it has nothing to draw on and its drawing calls throw.
+class TControlCanvas : public TCanvas {
+ public:
+  TControlCanvas() = default;
+  ~TControlCanvas() override;
+  TWinControl* Control() const { return control_; }
+  void SetControl(TWinControl* control);
+  // Gives the context back and presents what it changed.
+  void FreeHandle();
+
+ protected:
+  HDC CreateHandle() override;
+
+ private:
+  TWinControl* control_ = nullptr;
+};
+
+// Window services over controls.
+bool InvalidateRgn(TWinControl* control, gdi::HRGN region, bool erase);
+bool UpdateWindow(TWinControl* control);
+std::int32_t GetScrollPos(TWinControl* control, int bar);
+
+// Cursors.
+using TCursor = std::int16_t;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crSizeAll = -22;
+
+// A two-colour cursor image: every pixel transparent, black or white.
+struct TCursorImage {
+  enum Pixel : std::uint8_t { Transparent, Black, White };
+  std::int32_t width = 32, height = 32;
+  TPoint hotspot;
+  std::vector<Pixel> pixels;  // row by row
+};
+
+// The screen: the application cursor and the table of cursor images.
+class TScreen {
+ public:
+  TCursor Cursor() const { return cursor_; }
+  // Replaces the application cursor; crDefault removes the override.
+  void SetCursor(TCursor cursor);
+  const TCursorImage* Cursors(TCursor index) const;
+  void SetCursors(TCursor index, TCursorImage image) { cursors_[index] = std::move(image); }
+
+ private:
+  TCursor cursor_ = crDefault;
+  std::map<TCursor, TCursorImage> cursors_;
+};
+
+TScreen& Screen();
+
+}  // namespace glintrail::vcl
