@@ -27,21 +27,28 @@ int HeadlessBackend::StartTimer(TTimer& timer, std::uint32_t intervalMs) {
   return id;
 }
 
-void HeadlessBackend::StopTimer(int id) { timers_.erase(id); }
+void HeadlessBackend::StopTimer(int id) {
+  timers_.erase(id);
+}
 
 std::int16_t HeadlessBackend::KeyState(int virtualKey) {
   const auto k = keys_.find(virtualKey);
   return k != keys_.end() && k->second ? std::int16_t(-128) : std::int16_t(0);
 }
 
-void HeadlessBackend::Present(TWinControl&, const TRect&) { ++presents_; }
+void HeadlessBackend::Present(TWinControl&, const TRect&) {
+  ++presents_;
+}
 
-void HeadlessBackend::ReleaseLater(TComponent& component) { releases_.push_back(&component); }
+void HeadlessBackend::ReleaseLater(TComponent& component) {
+  releases_.push_back(&component);
+}
 
 void HeadlessBackend::ProcessMessages() {
   std::vector<TComponent*> pending;
   pending.swap(releases_);
-  for (TComponent* c : pending) delete c;
+  for (TComponent* c : pending)
+    delete c;
 }
 
 void HeadlessBackend::Advance(std::uint64_t ms) {
@@ -77,10 +84,16 @@ Backend& CurrentBackend() {
   return b != nullptr ? *b : TheHeadlessBackend();
 }
 
-void SetBackend(Backend* backend) { Installed() = backend; }
+void SetBackend(Backend* backend) {
+  Installed() = backend;
+}
 
-void ShowMessage(std::string_view text) { CurrentBackend().ShowMessage(text); }
+void ShowMessage(std::string_view text) {
+  CurrentBackend().ShowMessage(text);
+}
 
-std::int16_t GetKeyState(int virtualKey) { return CurrentBackend().KeyState(virtualKey); }
+std::int16_t GetKeyState(int virtualKey) {
+  return CurrentBackend().KeyState(virtualKey);
+}
 
 }  // namespace glintrail::vcl

@@ -25,7 +25,8 @@ TComponent::~TComponent() {
 }
 
 void TComponent::DestroyComponents() {
-  while (!components_.empty()) delete components_.back();  // each removes itself
+  while (!components_.empty())
+    delete components_.back();  // each removes itself
 }
 
 void TComponent::Insert(TComponent* child) {
@@ -46,7 +47,9 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
   return nullptr;
 }
 
-void TComponent::Loaded() { state_.Loading = false; }
+void TComponent::Loaded() {
+  state_.Loading = false;
+}
 
 void TComponent::FreeNotification(TComponent* other) {
   if (other == nullptr || other == this) return;
@@ -80,7 +83,9 @@ TShiftState KeysToShiftState(std::uint16_t keys) {
   return s;
 }
 
-TTimer::TTimer(TComponent* owner) : TComponent(owner) { Update(); }
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {
+  Update();
+}
 
 TTimer::~TTimer() {
   if (id_ != 0) CurrentBackend().StopTimer(id_);

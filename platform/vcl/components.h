@@ -72,11 +72,13 @@ inline constexpr TShiftState ssLeft = 8;
 inline constexpr TShiftState ssRight = 16;
 inline constexpr TShiftState ssMiddle = 32;
 inline constexpr TShiftState ssDouble = 64;
-constexpr bool InShift(TShiftState state, TShiftState flag) { return (state & flag) != 0; }
+constexpr bool InShift(TShiftState state, TShiftState flag) {
+  return (state & flag) != 0;
+}
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
-using TMouseEvent =
-    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                       std::int32_t X, std::int32_t Y)>;
 using TMouseMoveEvent =
     std::function<void(TObject* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
 
@@ -112,7 +114,9 @@ struct TMessage {
 constexpr std::intptr_t MakePointParam(std::int32_t x, std::int32_t y) {
   return std::intptr_t((std::uint32_t(std::uint16_t(x)) | (std::uint32_t(std::uint16_t(y)) << 16)));
 }
-constexpr std::int32_t PointParamX(std::intptr_t l) { return std::int16_t(std::uint16_t(l & 0xFFFF)); }
+constexpr std::int32_t PointParamX(std::intptr_t l) {
+  return std::int16_t(std::uint16_t(l & 0xFFFF));
+}
 constexpr std::int32_t PointParamY(std::intptr_t l) {
   return std::int16_t(std::uint16_t((std::uintptr_t(l) >> 16) & 0xFFFF));
 }

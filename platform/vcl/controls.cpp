@@ -11,7 +11,9 @@ namespace glintrail::vcl {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
-TControl::~TControl() { SetParent(nullptr); }
+TControl::~TControl() {
+  SetParent(nullptr);
+}
 
 void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                          std::int32_t height) {
@@ -50,8 +52,8 @@ void TControl::SetAlign(TAlign align) {
 void TControl::Invalidate() {
   if (parent_ == nullptr) return;
   const TPoint o = parent_->ScrollOffset();
-  gdi::UniqueRgn area(gdi::CreateRectRgn(bounds_.Left - o.X, bounds_.Top - o.Y,
-                                         bounds_.Right - o.X, bounds_.Bottom - o.Y));
+  gdi::UniqueRgn area(gdi::CreateRectRgn(bounds_.Left - o.X, bounds_.Top - o.Y, bounds_.Right - o.X,
+                                         bounds_.Bottom - o.Y));
   parent_->InvalidateRegion(area.get());
 }
 
@@ -67,11 +69,11 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
 
 TWinControl::~TWinControl() {
   // The children go on without this window.
-  for (TControl* child : std::vector<TControl*>(controls_)) child->SetParent(nullptr);
+  for (TControl* child : std::vector<TControl*>(controls_))
+    child->SetParent(nullptr);
 }
 
-std::intptr_t TWinControl::Perform(std::uint32_t msg, std::uintptr_t wParam,
-                                   std::intptr_t lParam) {
+std::intptr_t TWinControl::Perform(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
   TMessage m{msg, wParam, lParam, 0};
   WindowProc(m);
   return m.Result;
@@ -144,7 +146,9 @@ void TWinControl::Present() {
 std::int32_t TScrollBox::ScrollRange(int bar) const {
   std::int32_t extent = 0;
   for (const TControl* child : Controls())
-    if (child->Visible()) extent = std::max(extent, bar == SB_HORZ ? child->BoundsRect().Right : child->BoundsRect().Bottom);
+    if (child->Visible())
+      extent =
+          std::max(extent, bar == SB_HORZ ? child->BoundsRect().Right : child->BoundsRect().Bottom);
   return std::max(0, extent - (bar == SB_HORZ ? ClientWidth() : ClientHeight()));
 }
 
@@ -188,7 +192,8 @@ void TImage::PictureChanged() {
 void TImage::PaintOn(gdi::HDC dc, TPoint origin) {
   if (picture_.Handle() == nullptr) return;
   gdi::BitBlt(dc, origin.X, origin.Y, std::min(Width(), picture_.Width()),
-              std::min(Height(), picture_.Height()), picture_.Canvas().Handle(), 0, 0, gdi::SRCCOPY);
+              std::min(Height(), picture_.Height()), picture_.Canvas().Handle(), 0, 0,
+              gdi::SRCCOPY);
 }
 
 void TShape::PaintOn(gdi::HDC dc, TPoint origin) {
@@ -206,7 +211,9 @@ void TShape::PaintOn(gdi::HDC dc, TPoint origin) {
 
 // --- TControlCanvas -----------------------------------------------------------------------------
 
-TControlCanvas::~TControlCanvas() { FreeHandle(); }
+TControlCanvas::~TControlCanvas() {
+  FreeHandle();
+}
 
 void TControlCanvas::SetControl(TWinControl* control) {
   if (control == control_) return;
@@ -218,6 +225,11 @@ void TControlCanvas::FreeHandle() {
   if (!HandleAllocated()) return;
   gdi::DeleteDC(DetachHandle());
   if (control_ != nullptr) control_->Present();
+}
+
+void TControlCanvas::Abandon() {
+  if (HandleAllocated()) gdi::DeleteDC(DetachHandle());
+  control_ = nullptr;
 }
 
 HDC TControlCanvas::CreateHandle() {

@@ -168,6 +168,8 @@ class TControlCanvas : public TCanvas {
   void SetControl(TWinControl* control);
   // Gives the context back and presents what it changed.
   void FreeHandle();
+  // The control is going away: drop the context and the control without touching either.
+  void Abandon();
 
  protected:
   HDC CreateHandle() override;

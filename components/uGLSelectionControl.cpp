@@ -1,0 +1,316 @@
+// The selection control and the drawing bounds.
+#include "components/uGLSelectionControl.h"
+
+namespace glintrail {
+
+// --- TDrawingBounds -----------------------------------------------------------------------------
+
+TDrawingBounds::TDrawingBounds(TSelectionControl* control) : FControl(control) {
+  Reset();
+}
+
+TDrawingBounds::~TDrawingBounds() {
+  // The manager stops borrowing the region before it goes.
+  if (FControl->SelectionManager() != nullptr)
+    FControl->SelectionManager()->ReleaseBoundsRegion(FRegion);
+  gdi::DeleteObject(FRegion);
+}
+
+void TDrawingBounds::Reset() {
+  SetStartPoint({0, 0});
+  SetDimensions(0, 0);
+}
+
+void TDrawingBounds::SetStartPoint(TPoint point) {
+  FUpdating = true;
+  const bool changed = point.X != FStartLeft || point.Y != FStartTop;
+  if (changed) {
+    SetStartLeft(point.X);
+    SetStartTop(point.Y);
+  }
+  FUpdating = false;
+  if (changed) UpdateStartPoint();
+}
+
+void TDrawingBounds::SetDimensions(std::int32_t width, std::int32_t height) {
+  FUpdating = true;
+  const bool changed = width != FWidth || height != FHeight;
+  if (changed) {
+    SetWidth(width);
+    SetHeight(height);
+  }
+  FUpdating = false;
+  if (changed) UpdateRegion();
+}
+
+void TDrawingBounds::SetStartLeft(std::int32_t value) {
+  if (value == FStartLeft) return;
+  FStartLeft = value;
+  UpdateStartPoint();
+}
+
+void TDrawingBounds::SetStartTop(std::int32_t value) {
+  if (value == FStartTop) return;
+  FStartTop = value;
+  UpdateStartPoint();
+}
+
+void TDrawingBounds::SetWidth(std::int32_t value) {
+  if (value == FWidth) return;
+  FWidth = value;
+  UpdateRegion();
+}
+
+void TDrawingBounds::SetHeight(std::int32_t value) {
+  if (value == FHeight) return;
+  FHeight = value;
+  UpdateRegion();
+}
+
+void TDrawingBounds::UpdateStartPoint() {
+  if (FUpdating) return;
+  if (FControl->SelectionCreator() != nullptr)
+    FControl->SelectionCreator()->StartPoint(GetStartPoint());
+  if (FControl->SelectionManager() != nullptr)
+    FControl->SelectionManager()->StartPoint(GetStartPoint());
+}
+
+void TDrawingBounds::UpdateRegion() {
+  if (FUpdating) return;
+  // The manager gets the new region before the old one is released, so it never holds a
+  // released handle.
+  HRGN old = FRegion;
+  SetRegion(gdi::CreateRectRgn(0, 0, FWidth, FHeight));
+  if (FControl->SelectionManager() != nullptr)
+    FControl->SelectionManager()->ReleaseBoundsRegion(old);
+  gdi::DeleteObject(old);
+}
+
+void TDrawingBounds::SetRegion(HRGN region) {
+  FRegion = region;
+  if (!FUpdating && FControl->SelectionManager() != nullptr)
+    FControl->SelectionManager()->DrawingBounds(region, false);
+}
+
+void TDrawingBounds::Refresh() {
+  if (FControl->SelectionManager() != nullptr)
+    FControl->SelectionManager()->DrawingBounds(FRegion, true);
+}
+
+void TDrawingBounds::Assign(const vcl::TPersistent& source) {
+  const auto* b = dynamic_cast<const TDrawingBounds*>(&source);
+  if (b == nullptr) return TPersistent::Assign(source);
+  if (b == this) return;
+  SetStartPoint(b->GetStartPoint());
+  SetDimensions(b->FWidth, b->FHeight);
+}
+
+// --- TSelectionControl --------------------------------------------------------------------------
+
+TSelectionControl::TSelectionControl(vcl::TComponent* owner)
+    : vcl::TComponent(owner), FDrawingBounds(std::make_unique<TDrawingBounds>(this)) {
+  vcl::Screen().SetCursors(kSelectionCursor, SelectionCursorImage());
+}
+
+TSelectionControl::~TSelectionControl() {
+  Unhook();
+  FDrawingBounds.reset();
+}
+
+void TSelectionControl::Unhook() {
+  if (FWinControl != nullptr && FOldWindowProc) FWinControl->WindowProc = FOldWindowProc;
+  FOldWindowProc = nullptr;
+}
+
+void TSelectionControl::SetSelectionCreator(TSelectionCreator* value) {
+  if (value == FSelectionCreator) return;
+  if (FSelectionCreator != nullptr) RemoveFreeNotification(FSelectionCreator);
+  FSelectionCreator = value;
+  if (value != nullptr) FreeNotification(value);
+}
+
+void TSelectionControl::SetSelectionManager(TSelectionManager* value) {
+  if (value == FSelectionManager) return;
+  if (FSelectionManager != nullptr) {
+    // The old manager must not keep borrowing a region the bounds will release.
+    FSelectionManager->ReleaseBoundsRegion(FDrawingBounds->Region());
+    RemoveFreeNotification(FSelectionManager);
+  }
+  FSelectionManager = value;
+  if (value != nullptr) FreeNotification(value);
+}
+
+void TSelectionControl::SetDrawingBounds(const TDrawingBounds& value) {
+  FDrawingBounds->Assign(value);
+}
+
+void TSelectionControl::SetWinControl(vcl::TWinControl* value) {
+  if (value == FWinControl) return;
+  Unhook();
+  if (FWinControl != nullptr) RemoveFreeNotification(FWinControl);
+  FWinControl = value;
+  if (value != nullptr) {
+    FreeNotification(value);
+    FOldWindowProc = value->WindowProc;
+    value->WindowProc = [this](vcl::TMessage& m) { WndProc(m); };
+    value->SetDoubleBuffered(true);
+  } else {
+    FRunEngine = false;
+  }
+  if (FSelectionCreator != nullptr) FSelectionCreator->WinControl(value);
+  if (FSelectionManager != nullptr) FSelectionManager->WinControl(value);
+}
+
+void TSelectionControl::SetRunEngine(bool value) {
+  if (value == FRunEngine) return;
+  FRunEngine = value;
+  if (FSelectionCreator != nullptr) FSelectionCreator->RunEngine(value);
+  if (FSelectionManager != nullptr) FSelectionManager->RunEngine(value);
+}
+
+void TSelectionControl::SetZoomFactor(std::int32_t value) {
+  if (value == FZoomFactor || ComponentState().Loading) return;
+  FZoomFactor = value;
+  if (FSelectionCreator != nullptr) FSelectionCreator->ZoomFactor(value);
+  if (FSelectionManager != nullptr) FSelectionManager->ZoomFactor(value);
+}
+
+void TSelectionControl::UpdateCursor(bool over) {
+  vcl::Screen().SetCursor(FCursorOverEnabled && over ? CursorOver : kSelectionCursor);
+}
+
+void TSelectionControl::Loaded() {
+  vcl::TComponent::Loaded();
+  FDrawingBounds->UpdateStartPoint();
+  FDrawingBounds->UpdateRegion();
+}
+
+void TSelectionControl::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+  vcl::TComponent::Notification(component, operation);
+  if (operation != vcl::opRemove || component == nullptr) return;
+  if (component == FWinControl) {  // it goes with its window procedure: no unhooking
+    FWinControl = nullptr;
+    FOldWindowProc = nullptr;
+  }
+  if (component == FSelectionCreator) FSelectionCreator = nullptr;
+  if (component == FSelectionManager) FSelectionManager = nullptr;
+}
+
+bool TSelectionControl::CreatorDragging() const {
+  return FSelectionCreator != nullptr && FSelectionCreator->Creating();
+}
+
+bool TSelectionControl::ManagerDragging() const {
+  return FSelectionManager != nullptr && FSelectionManager->Dragging;
+}
+
+void TSelectionControl::RefreshModifiers() {
+  FShiftDown = vcl::GetKeyState(vcl::VK_SHIFT) < 0;
+  FCtrlDown = vcl::GetKeyState(vcl::VK_CONTROL) < 0;
+}
+
+void TSelectionControl::Scrolled(int bar) {
+  const std::int32_t pos = vcl::GetScrollPos(FWinControl, bar);
+  if (bar == vcl::SB_HORZ) {
+    FDrawingBounds->SetStartLeft(FDrawingBounds->StartLeft() + FLastHorzPos - pos);
+    FLastHorzPos = pos;
+  } else {
+    FDrawingBounds->SetStartTop(FDrawingBounds->StartTop() + FLastVertPos - pos);
+    FLastVertPos = pos;
+  }
+}
+
+void TSelectionControl::WndProc(vcl::TMessage& message) {
+  vcl::TWinControl* control = FWinControl;
+  if (FOldWindowProc) FOldWindowProc(message);
+  if (!FRunEngine || ComponentState().Designing || control == nullptr) return;
+  const auto keys = std::uint16_t(message.WParam & 0xFFFF);
+  if (keys == vcl::VK_SHIFT || keys == vcl::VK_CONTROL) {
+    RefreshModifiers();
+    UpdateCursor(!CreatorDragging() && (ManagerDragging() || (!FShiftDown && !FCtrlDown)));
+  }
+  const std::int32_t x = vcl::PointParamX(message.LParam), y = vcl::PointParamY(message.LParam);
+  const TShiftState shift = vcl::KeysToShiftState(keys);
+  switch (message.Msg) {
+    case vcl::WM_MOUSEMOVE:
+      if (FSelectionCreator != nullptr) FSelectionCreator->MouseMove(control, shift, x, y);
+      if (FSelectionManager != nullptr) {
+        RefreshModifiers();
+        const bool over =
+            !CreatorDragging() &&
+            (ManagerDragging() || (FSelectionManager->PointInSelectionRegion({x, y}, true) &&
+                                   !FShiftDown && !FCtrlDown));
+        UpdateCursor(over);
+        FSelectionManager->MouseMove(control, shift, x, y);
+      }
+      break;
+    case vcl::WM_LBUTTONDOWN:
+      if (FSelectionCreator == nullptr) break;
+      if (FSelectionManager != nullptr && FSelectionManager->PointInSelectionRegion({x, y}, true) &&
+          !FShiftDown && !FCtrlDown)
+        FSelectionManager->MouseDown(control, vcl::mbLeft, shift, x, y);
+      else
+        FSelectionCreator->MouseDown(control, vcl::mbLeft, shift, x, y);
+      break;
+    case vcl::WM_LBUTTONUP:
+      UpdateCursor(false);
+      vcl::Screen().SetCursor(vcl::crDefault);
+      if (FSelectionCreator != nullptr)
+        FSelectionCreator->MouseUp(control, vcl::mbLeft, shift, x, y);
+      if (FSelectionManager != nullptr)
+        FSelectionManager->MouseUp(control, vcl::mbLeft, shift, x, y);
+      break;
+    case vcl::CM_MOUSELEAVE:
+      UpdateCursor(false);
+      vcl::Screen().SetCursor(vcl::crDefault);
+      break;
+    default:
+      break;
+  }
+  if (HandleScrolling && FWinControl != nullptr) {
+    if (message.Msg == vcl::WM_HSCROLL) Scrolled(vcl::SB_HORZ);
+    if (message.Msg == vcl::WM_VSCROLL) Scrolled(vcl::SB_VERT);
+  }
+}
+
+// --- The selection cursor -----------------------------------------------------------------------
+
+vcl::TCursorImage SelectionCursorImage() {
+  using P = vcl::TCursorImage::Pixel;
+  vcl::TCursorImage image;
+  image.hotspot = {7, 7};
+  image.pixels.assign(32 * 32, P::Transparent);
+  auto put = [&](int x, int y, P p) {
+    if (x >= 0 && y >= 0 && x < 32 && y < 32) image.pixels[std::size_t(y * 32 + x)] = p;
+  };
+  auto edgeWhite = [&](int x, int y) {  // white where nothing black is yet
+    if (x >= 0 && y >= 0 && x < 32 && y < 32 &&
+        image.pixels[std::size_t(y * 32 + x)] == P::Transparent)
+      put(x, y, P::White);
+  };
+  // The crosshair: black lines through (7, 7) from 0 to 14, its centre pixel left clear.
+  for (int i = 0; i <= 14; ++i) {
+    if (i == 7) continue;
+    put(i, 7, P::Black);
+    put(7, i, P::Black);
+  }
+  // The dashed rectangle from (14, 13) to (27, 25): dashes of two pixels.
+  for (int x = 14; x <= 27; ++x)
+    for (int y : {13, 25})
+      if ((x - 14) % 4 < 2) put(x, y, P::Black);
+  for (int y = 13; y <= 25; ++y)
+    for (int x : {14, 27})
+      if ((y - 13) % 4 < 2) put(x, y, P::Black);
+  // White edging around every black pixel.
+  const std::vector<P> black = image.pixels;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (black[std::size_t(y * 32 + x)] == P::Black)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            edgeWhite(x + dx, y + dy);
+  put(7, 7, P::Transparent);
+  return image;
+}
+
+}  // namespace glintrail

@@ -1,0 +1,260 @@
+// The selection manager: the selection, its outline and its animation.
+#include "components/uGLSelectionManager.h"
+
+#include <cmath>
+
+namespace glintrail {
+namespace {
+
+// The erase pen: the dashes sit on the outline's own pixels, whose top-left corners lie on the
+// outline; a stroke 3 wide covers every one of them on both sides, outer figures and holes alike.
+constexpr std::int32_t kErasePenWidth = 3;
+
+// Real division rounded to nearest, halves to even.
+std::int32_t DivideRoundEven(std::int32_t a, std::int32_t f) {
+  return std::int32_t(std::nearbyint(double(a) / double(f)));
+}
+
+}  // namespace
+
+TSelectionManager::TSelectionManager(vcl::TComponent* owner)
+    : TGlintrail(owner), FTimer(new vcl::TTimer(this)) {
+  FTimer->OnTimer = [this](vcl::TObject* sender) { TimerTick(sender); };
+  FTimer->SetEnabled(false);
+  SetSpeed(150);
+}
+
+TSelectionManager::~TSelectionManager() {
+  delete FTimer;  // no tick may come later
+  FTimer = nullptr;
+  gdi::DeleteObject(FRegion);
+  gdi::DeleteObject(FZoomedRegion);
+}
+
+void TSelectionManager::SetSpeed(std::uint32_t value) {
+  FSpeed = value;
+  FTimer->SetInterval(value);
+}
+
+void TSelectionManager::SetDirection(TDirection value) {
+  if (value == FDirection) return;
+  FDirection = value;
+  ReverseTPathArray(FPath);
+}
+
+TRegion TSelectionManager::GetTRegion(TInfoType infoType) const {
+  TRegion result;
+  ExtractRegionData(FRegion, result);
+  if (infoType == wtNormal_WK_TL) return result;
+  for (TRect& r : result.Rects) {
+    TPoint a = TransformPoint({r.Left, r.Top}, FZoomFactor, false);
+    TPoint b = TransformPoint({r.Right, r.Bottom}, FZoomFactor, false);
+    if (infoType == wtZoomed_Form_TL) {
+      a = AddPoints(a, FStartPoint);
+      b = AddPoints(b, FStartPoint);
+    }
+    r = {a.X, a.Y, b.X, b.Y};
+  }
+  return result;
+}
+
+TPath TSelectionManager::GetTPath(TInfoType) const {
+  return FPath;
+}
+
+void TSelectionManager::ReplaceRegion(HRGN fresh) {
+  gdi::DeleteObject(FRegion);
+  FRegion = fresh;
+}
+
+void TSelectionManager::Rebuild(std::int32_t zoom, bool reduce) {
+  gdi::DeleteObject(FZoomedRegion);
+  FZoomedRegion = TransformRegion(FRegion, zoom, FStartPoint);
+  FPath = RegionToTPath(FZoomedRegion, reduce);
+  if (FDirection == dReverse) ReverseTPathArray(FPath);
+  ++rebuilds_;
+}
+
+void TSelectionManager::UpdateTimer() {
+  FTimer->SetEnabled(!FPath.Points.empty());
+}
+
+void TSelectionManager::ClearAll(bool emptyPath) {
+  if (FPath.Points.empty()) return;
+  if (FWinControl != nullptr) {
+    gdi::HDC dc = FCanvas->Handle();
+    gdi::BeginPath(dc);
+    gdi::SetBkMode(dc, gdi::TRANSPARENT);
+    gdi::SetPolyFillMode(dc, gdi::WINDING);
+    DrawPathPolygons(dc, FPath);
+    gdi::EndPath(dc);
+    gdi::FlattenPath(dc);
+    gdi::UniqueObject<gdi::PenObject> wide(gdi::CreatePen(gdi::PS_SOLID, kErasePenWidth, clBlack));
+    gdi::HGDIOBJ canvasPen = gdi::SelectObject(dc, wide.get());
+    gdi::WidenPath(dc);
+    if (canvasPen != nullptr)
+      gdi::SelectObject(dc, canvasPen);
+    else
+      gdi::ResetSelection(dc, gdi::ObjectKind::Pen);
+    gdi::UniqueRgn area(gdi::PathToRegion(dc));
+    InvalidateRegion(FWinControl, area.get());
+  }
+  if (emptyPath) FPath = {};
+}
+
+void TSelectionManager::LoadRegion(HRGN rgn, TShiftState shift) {
+  HRGN copy = nullptr;
+  CopyRegion(copy, rgn);
+  gdi::UniqueRgn piece(copy);
+  if (piece && FBoundsRegion != nullptr)
+    gdi::CombineRgn(piece.get(), piece.get(), FBoundsRegion, gdi::RGN_AND);
+  if (vcl::InShift(shift, vcl::ssShift)) {
+    ClearAll(false);
+    if (FRegion != nullptr) {
+      gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_OR);
+    } else {
+      HRGN fresh = nullptr;
+      CopyRegion(fresh, piece.get());
+      FRegion = fresh;
+    }
+  } else if (vcl::InShift(shift, vcl::ssCtrl)) {
+    ClearAll(false);
+    if (FRegion != nullptr && piece) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_DIFF);
+  } else {
+    ClearAll(true);
+    HRGN fresh = nullptr;
+    CopyRegion(fresh, piece.get());
+    ReplaceRegion(fresh);
+  }
+  Rebuild(FZoomFactor, FZoomFactor >= 0);
+  UpdateTimer();
+  if (OnSelectionChange) OnSelectionChange(this, FRegion);
+}
+
+bool TSelectionManager::InverseSelection() {
+  if (!IsValid() || FPath.Points.empty()) return false;
+  ClearAll(true);
+  bool changed = false;
+  if (FBoundsRegion != nullptr) {
+    gdi::UniqueRgn before(gdi::CreateRectRgn(0, 0, 0, 0));
+    gdi::CombineRgn(before.get(), FRegion, nullptr, gdi::RGN_COPY);
+    gdi::CombineRgn(FRegion, FRegion, FBoundsRegion, gdi::RGN_XOR);
+    changed = !gdi::EqualRgn(before.get(), FRegion);
+  }
+  Rebuild(FZoomFactor, false);
+  return changed;
+}
+
+void TSelectionManager::SelectAll() {
+  if (FBoundsRegion == nullptr) return;
+  ClearAll(true);
+  HRGN fresh = nullptr;
+  CopyRegion(fresh, FBoundsRegion);
+  ReplaceRegion(fresh);
+  Rebuild(FZoomFactor, false);
+  UpdateTimer();
+}
+
+void TSelectionManager::DrawingBounds(HRGN rgn, bool clip) {
+  if (rgn == FBoundsRegion && !clip) return;
+  ClearAll(true);
+  FBoundsRegion = rgn;
+  if (clip && FRegion != nullptr && rgn != nullptr)
+    gdi::CombineRgn(FRegion, FRegion, rgn, gdi::RGN_AND);
+  Rebuild(FZoomFactor, FZoomFactor >= 0);
+}
+
+void TSelectionManager::ReleaseBoundsRegion(HRGN rgn) {
+  if (rgn != nullptr && rgn == FBoundsRegion) FBoundsRegion = nullptr;
+}
+
+void TSelectionManager::TimerTick(vcl::TObject*) {
+  if (!Animate || FPath.Points.empty() || FWinControl == nullptr) return;
+  DrawAnimatedPolygon(*FCanvas, FPath, FLinesPattern);
+  FWinControl->Present();
+}
+
+void TSelectionManager::WinControl(vcl::TWinControl* value) {
+  if (value == FWinControl) return;
+  ClearAll(true);
+  TGlintrail::WinControl(value);
+}
+
+void TSelectionManager::ControlGone() {
+  FPath = {};  // nothing is drawn on a control that is going away
+  TGlintrail::ControlGone();
+}
+
+void TSelectionManager::ZoomFactor(std::int32_t value) {
+  if (value == FZoomFactor) return;
+  Rebuild(value, value >= 0);
+  const std::uint64_t rebuilt = rebuilds_;
+  if (OnSelectionChange) OnSelectionChange(this, FRegion);  // the handler still sees the old zoom
+  TGlintrail::ZoomFactor(value);
+  // A handler that rebuilt the outline did so at the old zoom: trace it again at the new one.
+  if (rebuilds_ != rebuilt) Rebuild(value, value >= 0);
+}
+
+// --- Pointer interaction ------------------------------------------------------------------------
+
+bool TSelectionManager::PointInSelectionRegion(const TPoint& p, bool asGiven) const {
+  const TPoint q = asGiven ? p : SubtractPoints(p, FStartPoint);
+  return FZoomedRegion != nullptr && gdi::PtInRegion(FZoomedRegion, q.X, q.Y);
+}
+
+void TSelectionManager::StartPoint(TPoint value) {
+  if (ComparePoints(value, FStartPoint)) return;
+  TGlintrail::StartPoint(value);
+  ShiftSelection(0, 0);
+}
+
+void TSelectionManager::MouseDown(vcl::TObject*, TMouseButton, TShiftState shift, std::int32_t x,
+                                  std::int32_t y) {
+  if (FPath.Points.empty()) return;
+  if (!PointInSelectionRegion({x, y}, true)) return;
+  if (vcl::GetKeyState(vcl::VK_SHIFT) < 0 || vcl::GetKeyState(vcl::VK_CONTROL) < 0) return;
+  Dragging = true;
+  FAnchor = {x, y};
+  if (OnMouseDown) OnMouseDown(FWinControl, vcl::mbLeft, shift, x, y);
+}
+
+void TSelectionManager::MouseMove(vcl::TObject*, TShiftState shift, std::int32_t x,
+                                  std::int32_t y) {
+  if (ComparePoints({x, y}, FLastMovePoint)) return;
+  FLastMovePoint = {x, y};
+  if (!FPath.Points.empty() && MouseTracking) {
+    if (!FMouseInside) {
+      FMouseInside = true;
+      if (OnMouseEnter) OnMouseEnter(FWinControl);
+    }
+    if (OnMouseMove) OnMouseMove(FWinControl, shift, x, y);
+    if (Dragging) {
+      const std::int32_t f = std::abs(FZoomFactor) + 1;
+      const std::int32_t mx = x - FAnchor.X, my = y - FAnchor.Y;
+      const bool enlarged = FZoomFactor >= 0;
+      auto times = [f](std::int32_t v) { return std::int32_t(std::int64_t(v) * f); };
+      ShiftSelection(enlarged ? DivideRoundEven(mx, f) : times(mx),
+                     enlarged ? DivideRoundEven(my, f) : times(my));
+      FAnchor = {x, y};
+    }
+  } else if (FMouseInside) {
+    FMouseInside = false;
+    if (OnMouseLeave) OnMouseLeave(FWinControl);
+  }
+}
+
+void TSelectionManager::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, std::int32_t x,
+                                std::int32_t y) {
+  Dragging = false;
+  if (OnMouseUp && !FPath.Points.empty() && PointInSelectionRegion({x, y}, true))
+    OnMouseUp(FWinControl, vcl::mbLeft, shift, x, y);
+}
+
+void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
+  if (!IsValid() || FPath.Points.empty()) return;
+  ClearAll(true);
+  ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
+  Rebuild(FZoomFactor, false);
+}
+
+}  // namespace glintrail

@@ -1,0 +1,89 @@
+// The selection manager: owns the selection, animates its outline and moves it with the pointer.
+#pragma once
+
+#include "components/uGLClasses.h"
+
+namespace glintrail {
+
+class TSelectionManager : public TGlintrail {
+ public:
+  explicit TSelectionManager(vcl::TComponent* owner);
+  ~TSelectionManager() override;
+
+  // Published properties.
+  std::uint32_t Speed() const { return FSpeed; }
+  void SetSpeed(std::uint32_t value);
+  TLinesPattern LinesPattern() const { return FLinesPattern; }
+  void SetLinesPattern(TLinesPattern value) { FLinesPattern = value; }
+  TDirection Direction() const { return FDirection; }
+  void SetDirection(TDirection value);
+  bool Animate = true;
+  TSelectionChange OnSelectionChange;  // the manager's own, not the base's
+  vcl::TNotifyEvent OnMouseEnter;
+  vcl::TNotifyEvent OnMouseLeave;
+  vcl::TMouseEvent OnMouseDown;
+  vcl::TMouseMoveEvent OnMouseMove;
+  vcl::TMouseEvent OnMouseUp;
+
+  // Public state the host and the selection control use.
+  bool MouseTracking = false;
+  bool Dragging = false;
+
+  // Queries: the handles stay the manager's, valid until the selection next changes.
+  HRGN GetRegion() const { return FRegion; }
+  HRGN GetZoomedRegion() const { return FZoomedRegion; }
+  TRegion GetTRegion(TInfoType infoType) const;
+  TPath GetTPath(TInfoType infoType) const;
+
+  // Erases the drawn outline; empties it when emptyPath is set.
+  virtual void ClearAll(bool emptyPath);
+  // Replaces the selection with the shape, adds it (Shift) or cuts it out (Ctrl); the caller
+  // keeps the region.
+  virtual void LoadRegion(HRGN rgn, TShiftState shift);
+  // The complement within the drawing bounds; returns whether the selection changed.
+  bool InverseSelection();
+  void SelectAll();
+  // Borrows the bounds region; with clip set, clips the selection to it now.
+  void DrawingBounds(HRGN rgn, bool clip);
+  // The bounds are about to release this region: stop borrowing it.
+  void ReleaseBoundsRegion(HRGN rgn);
+  void TimerTick(vcl::TObject* sender);
+
+  bool PointInSelectionRegion(const TPoint& p, bool asGiven) const;
+  void ShiftSelection(std::int32_t dx, std::int32_t dy);
+
+  void StartPoint(TPoint value) override;
+  void WinControl(vcl::TWinControl* value) override;
+  void ZoomFactor(std::int32_t value) override;
+  void MouseDown(vcl::TObject* sender, TMouseButton button, TShiftState shift, std::int32_t x,
+                 std::int32_t y) override;
+  void MouseMove(vcl::TObject* sender, TShiftState shift, std::int32_t x, std::int32_t y) override;
+  void MouseUp(vcl::TObject* sender, TMouseButton button, TShiftState shift, std::int32_t x,
+               std::int32_t y) override;
+
+  // How many times the outline has been rebuilt (for tests and diagnostics).
+  std::uint64_t RebuildCount() const { return rebuilds_; }
+
+ protected:
+  void ControlGone() override;
+
+ private:
+  void Rebuild(std::int32_t zoom, bool reduce);
+  void UpdateTimer();
+  void ReplaceRegion(HRGN fresh);
+
+  vcl::TTimer* FTimer;  // owned (destroyed first)
+  std::uint32_t FSpeed = 0;
+  HRGN FRegion = nullptr;
+  HRGN FZoomedRegion = nullptr;
+  TPath FPath;
+  TLinesPattern FLinesPattern = TLinesPattern::Dash_4px;
+  bool FMouseInside = false;
+  HRGN FBoundsRegion = nullptr;  // borrowed from the drawing bounds
+  TDirection FDirection = dForward;
+  TPoint FAnchor{};
+  TPoint FLastMovePoint{};
+  std::uint64_t rebuilds_ = 0;
+};
+
+}  // namespace glintrail
