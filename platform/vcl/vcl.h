@@ -6,3 +6,4 @@
 #include "platform/vcl/components.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/streaming.h"

@@ -121,7 +121,8 @@ TEST_F(ComponentsTest, ZoomRoundsDragStepsHalfToEven) {
     ASSERT_TRUE(manager->Dragging) << c.zoom;
     manager->MouseMove(box, 0, at.X + c.step, at.Y);
     manager->MouseUp(box, vcl::mbLeft, 0, at.X + c.step, at.Y);
-    EXPECT_EQ(Selection().front().Left - before.Left, c.moved) << "zoom " << c.zoom << " step " << c.step;
+    EXPECT_EQ(Selection().front().Left - before.Left, c.moved)
+        << "zoom " << c.zoom << " step " << c.step;
   }
 }
 
@@ -169,7 +170,8 @@ TEST_F(ComponentsTest, AMagnifiedPressShowsAMarkerAndASecondPressErasesIt) {
   control->SetZoomFactor(3);
   creator->SetPenMode(vcl::pmCopy);
   creator->SetPenColor(clRed);
-  Press(41, 42);  // snapped to the 4-pixel grid: (40, 40); Rectangle(40, 40, 42, 42) fills one pixel
+  Press(41,
+        42);  // snapped to the 4-pixel grid: (40, 40); Rectangle(40, 40, 42, 42) fills one pixel
   EXPECT_EQ(Screen(40, 40), clRed);
   EXPECT_EQ(Screen(41, 41), kPicture);
   Press(81, 82);  // no release in between: the first marker goes

@@ -1,0 +1,23 @@
+// Registration: the component classes with their published properties, and the palette page.
+#pragma once
+
+#include "platform/gdi/color.h"
+#include "platform/vcl/streaming.h"
+
+namespace glintrail {
+
+// Registers TSelectionControl, TSelectionCreator and TSelectionManager with their published
+// properties and palette pictures, so that stored forms can create them. Idempotent.
+void RegisterSelectionClasses();
+
+// What the form designer calls when it loads the package: the three classes, in this order, on
+// the palette page "Tamberlyn"; the package description "Tamberlyn Glintrail".
+void Register();
+
+inline constexpr const char* kPalettePage = "Tamberlyn";
+inline constexpr const char* kPackageDescription = "Tamberlyn Glintrail";
+
+// The standard 16-colour palette, as TColor values.
+extern const TColor kStandardPalette[16];
+
+}  // namespace glintrail
