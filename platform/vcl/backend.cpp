@@ -44,6 +44,13 @@ void HeadlessBackend::ReleaseLater(TComponent& component) {
   releases_.push_back(&component);
 }
 
+int HeadlessBackend::ShowModal(TWinControl&) {
+  ++modals_;
+  const int result = nextModalResult_;
+  nextModalResult_ = 2;
+  return result;
+}
+
 void HeadlessBackend::ProcessMessages() {
   std::vector<TComponent*> pending;
   pending.swap(releases_);

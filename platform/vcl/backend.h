@@ -35,6 +35,8 @@ class Backend {
   virtual void Present(TWinControl& control, const TRect& area) = 0;
   // Destroys a component once the message being handled is done.
   virtual void ReleaseLater(TComponent& component) = 0;
+  // Shows a form modally; returns its modal result once it closes.
+  virtual int ShowModal(TWinControl& form) = 0;
 };
 
 class HeadlessBackend : public Backend {
@@ -48,6 +50,10 @@ class HeadlessBackend : public Backend {
   std::int16_t KeyState(int virtualKey) override;
   void Present(TWinControl& control, const TRect& area) override;
   void ReleaseLater(TComponent& component) override;
+  // Shows nothing: answers with the result set for the next modal form (mrCancel by default).
+  int ShowModal(TWinControl& form) override;
+  void SetNextModalResult(int result) { nextModalResult_ = result; }
+  std::size_t ModalCount() const { return modals_; }
 
   // The virtual clock: advancing it fires every due timer in order of its due time.
   std::uint64_t Now() const { return now_; }
@@ -80,6 +86,8 @@ class HeadlessBackend : public Backend {
   std::vector<int> cursors_;
   std::vector<TComponent*> releases_;
   std::size_t presents_ = 0;
+  std::size_t modals_ = 0;
+  int nextModalResult_ = 2;
 };
 
 // The process's backend (the headless one until another is installed).

@@ -5,5 +5,6 @@
 #include "platform/vcl/classes.h"
 #include "platform/vcl/components.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/streaming.h"

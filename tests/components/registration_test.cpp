@@ -3,6 +3,7 @@
 
 #include "components/Glintrail.h"
 #include "components/uGLSelectionControl.h"
+#include "platform/vcl/forms.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 #include "support/region_model.h"
@@ -154,6 +155,36 @@ TEST_F(RegistrationTest, FreshComponentsHaveTheirDeclaredDefaults) {
   EXPECT_TRUE(control.HandleScrolling);
   EXPECT_EQ(control.CursorOver, vcl::crSizeAll);
   EXPECT_EQ(control.DrawingBounds().Region(), nullptr);
+}
+
+}  // namespace
+}  // namespace glintrail
+
+namespace glintrail {
+namespace {
+
+class FormTest : public testing::LiveObjectsTest {};
+
+TEST_F(FormTest, AFormOwnsItsComponentsAndIsReleasedAfterTheMessage) {
+  RegisterSelectionClasses();
+  auto* form = new vcl::TForm(nullptr);
+  form->SetBounds(0, 0, 300, 200);
+  auto* box = new vcl::TScrollBox(form);
+  box->SetName("ScrollBox1");
+  box->SetParent(form);
+  box->SetBounds(0, 0, 200, 150);
+  vcl::ReadComponents(kStoredForm, *form);
+  auto* manager = dynamic_cast<TSelectionManager*>(form->FindComponent("SelectionManager1"));
+  gdi::UniqueRgn piece(gdi::CreateRectRgn(5, 5, 50, 50));
+  manager->LoadRegion(piece.get(), 0);
+  piece.reset();
+  vcl::TheHeadlessBackend().Advance(500);  // the outline crawls
+  vcl::TheHeadlessBackend().SetNextModalResult(vcl::mrOk);
+  EXPECT_EQ(form->ShowModal(), vcl::mrOk);
+  form->Release();
+  EXPECT_EQ(vcl::TheHeadlessBackend().RunningTimers(), 1u);  // still there until the message ends
+  vcl::TheHeadlessBackend().ProcessMessages();
+  EXPECT_EQ(vcl::TheHeadlessBackend().RunningTimers(), 0u);
 }
 
 }  // namespace

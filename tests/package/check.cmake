@@ -1,0 +1,38 @@
+# Installs the build into a fresh prefix, then builds and runs the consumer against it.
+# Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR.
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc)
+  message(FATAL_ERROR "install failed")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/build"
+                        "-DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix" RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the consumer failed")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the consumer failed")
+endif()
+execute_process(COMMAND "${WORK_DIR}/build/consumer" RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "the consumer failed")
+endif()
+# The pkg-config file describes the package and pkg-config can read it.
+file(GLOB_RECURSE pc_files "${WORK_DIR}/prefix/*/glintrail.pc")
+list(LENGTH pc_files found)
+if(NOT found EQUAL 1)
+  message(FATAL_ERROR "glintrail.pc not installed")
+endif()
+file(READ "${pc_files}" pc)
+if(NOT pc MATCHES "Description: Tamberlyn Glintrail")
+  message(FATAL_ERROR "glintrail.pc lacks the description")
+endif()
+get_filename_component(pc_dir "${pc_files}" DIRECTORY)
+find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}" "${PKG_CONFIG}" --modversion glintrail
+                OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(rc OR NOT version STREQUAL "1.0.0")
+  message(FATAL_ERROR "pkg-config reads version '${version}'")
+endif()
