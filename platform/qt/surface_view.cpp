@@ -1,0 +1,147 @@
+#include "platform/qt/surface_view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+
+#include "platform/qt/qt_backend.h"
+
+namespace glintrail::qt {
+namespace {
+
+// The key flags of a message, from the buttons and modifiers an event carries.
+std::uint16_t KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  std::uint16_t keys = 0;
+  if (buttons & Qt::LeftButton) keys |= vcl::MK_LBUTTON;
+  if (buttons & Qt::RightButton) keys |= vcl::MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) keys |= vcl::MK_MBUTTON;
+  if (modifiers & Qt::ShiftModifier) keys |= vcl::MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) keys |= vcl::MK_CONTROL;
+  return keys;
+}
+
+// The keyboard state follows the input received, as GetKeyState does.
+void TrackModifiers(Qt::KeyboardModifiers modifiers) {
+  if (QtBackend* backend = QtBackend::Current()) {
+    backend->SetKeyDown(vcl::VK_SHIFT, modifiers & Qt::ShiftModifier);
+    backend->SetKeyDown(vcl::VK_CONTROL, modifiers & Qt::ControlModifier);
+    backend->SetKeyDown(vcl::VK_MENU, modifiers & Qt::AltModifier);
+  }
+}
+
+int VirtualKey(int key) {
+  switch (key) {
+    case Qt::Key_Shift: return vcl::VK_SHIFT;
+    case Qt::Key_Control: return vcl::VK_CONTROL;
+    case Qt::Key_Alt: return vcl::VK_MENU;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+SurfaceView::SurfaceView(vcl::TWinControl& control, QWidget* parent)
+    : QWidget(parent), control_(control) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  if (QtBackend* backend = QtBackend::Current()) backend->Attach(control_, *this);
+}
+
+SurfaceView::~SurfaceView() {
+  if (QtBackend* backend = QtBackend::Current()) backend->Detach(control_);
+}
+
+void SurfaceView::ShowArea(const TRect& area) {
+  update(QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top));
+}
+
+void SurfaceView::paintEvent(QPaintEvent*) {
+  gdi::Surface& s = control_.Screen();
+  if (s.Width() == 0 || s.Height() == 0) return;
+  const QImage image(reinterpret_cast<const uchar*>(s.Pixels().data()), s.Width(), s.Height(),
+                     s.Width() * 4, QImage::Format_RGB32);
+  QPainter painter(this);
+  // Whole-pixel scaling without smoothing keeps the one-pixel dashes crisp.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(QRect(0, 0, s.Width(), s.Height()), image);
+}
+
+void SurfaceView::resizeEvent(QResizeEvent*) {
+  control_.SetBounds(control_.Left(), control_.Top(), width(), height());
+  update();
+}
+
+void SurfaceView::SendMouse(std::uint32_t msg, QMouseEvent* event) {
+  TrackModifiers(event->modifiers());
+  const QPointF p = event->position();
+  const auto x = std::int32_t(std::floor(p.x())), y = std::int32_t(std::floor(p.y()));
+  control_.Perform(msg, KeyFlags(event->buttons(), event->modifiers()), vcl::MakePointParam(x, y));
+  if (QtBackend* backend = QtBackend::Current()) backend->PresentAll();
+}
+
+void SurfaceView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) SendMouse(vcl::WM_LBUTTONDOWN, event);
+}
+
+void SurfaceView::mouseMoveEvent(QMouseEvent* event) { SendMouse(vcl::WM_MOUSEMOVE, event); }
+
+void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) SendMouse(vcl::WM_LBUTTONUP, event);
+}
+
+void SurfaceView::keyPressEvent(QKeyEvent* event) {
+  const int vk = VirtualKey(event->key());
+  if (vk == 0) return QWidget::keyPressEvent(event);
+  if (QtBackend* backend = QtBackend::Current()) backend->SetKeyDown(vk, true);
+  control_.Perform(vcl::WM_KEYDOWN, std::uintptr_t(vk), 0);
+}
+
+void SurfaceView::keyReleaseEvent(QKeyEvent* event) {
+  const int vk = VirtualKey(event->key());
+  if (vk == 0) return QWidget::keyReleaseEvent(event);
+  if (QtBackend* backend = QtBackend::Current()) backend->SetKeyDown(vk, false);
+  control_.Perform(vcl::WM_KEYUP, std::uintptr_t(vk), 0);
+}
+
+void SurfaceView::leaveEvent(QEvent*) {
+  control_.Perform(vcl::CM_MOUSELEAVE, 0, 0);
+  if (QtBackend* backend = QtBackend::Current()) backend->PresentAll();
+}
+
+ScrollBoxView::ScrollBoxView(vcl::TScrollBox& box, QWidget* parent)
+    : QAbstractScrollArea(parent), box_(box), surface_(new SurfaceView(box)) {
+  setViewport(surface_);
+  setFrameShape(QFrame::NoFrame);
+}
+
+void ScrollBoxView::SyncScrollBars() {
+  syncing_ = true;
+  horizontalScrollBar()->setRange(0, box_.ScrollRange(vcl::SB_HORZ));
+  horizontalScrollBar()->setPageStep(std::max(1, box_.ClientWidth()));
+  horizontalScrollBar()->setValue(box_.ScrollPos(vcl::SB_HORZ));
+  verticalScrollBar()->setRange(0, box_.ScrollRange(vcl::SB_VERT));
+  verticalScrollBar()->setPageStep(std::max(1, box_.ClientHeight()));
+  verticalScrollBar()->setValue(box_.ScrollPos(vcl::SB_VERT));
+  syncing_ = false;
+}
+
+void ScrollBoxView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  SyncScrollBars();
+}
+
+bool ScrollBoxView::viewportEvent(QEvent* event) {
+  return event->type() == QEvent::Wheel ? QAbstractScrollArea::viewportEvent(event) : false;
+}
+
+void ScrollBoxView::scrollContentsBy(int, int) {
+  if (syncing_) return;
+  box_.ScrollTo(vcl::SB_HORZ, horizontalScrollBar()->value());
+  box_.ScrollTo(vcl::SB_VERT, verticalScrollBar()->value());
+  if (QtBackend* backend = QtBackend::Current()) backend->PresentAll();
+}
+
+}  // namespace glintrail::qt

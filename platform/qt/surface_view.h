@@ -1,0 +1,56 @@
+// Widgets that show a windowed control's surface and turn Qt input into its window messages.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QWidget>
+
+#include "platform/vcl/vcl.h"
+
+namespace glintrail::qt {
+
+// Shows a control's surface, scaled by a whole factor on high-density screens so that the
+// one-pixel dashes stay crisp, and sends the pointer, keys and leaving as window messages.
+class SurfaceView : public QWidget {
+ public:
+  SurfaceView(vcl::TWinControl& control, QWidget* parent = nullptr);
+  ~SurfaceView() override;
+  vcl::TWinControl& Control() { return control_; }
+  // Repaints the part of the widget that shows this area of the surface.
+  void ShowArea(const TRect& area);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void SendMouse(std::uint32_t msg, QMouseEvent* event);
+  vcl::TWinControl& control_;
+};
+
+// A scroll box: the surface view in a scroll area whose scroll bars drive the box's positions.
+class ScrollBoxView : public QAbstractScrollArea {
+ public:
+  ScrollBoxView(vcl::TScrollBox& box, QWidget* parent = nullptr);
+  SurfaceView& Surface() { return *surface_; }
+  // Takes the scroll ranges and positions from the box.
+  void SyncScrollBars();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  // The surface view handles its own input and painting; only the wheel scrolls the area.
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  vcl::TScrollBox& box_;
+  SurfaceView* surface_;
+  bool syncing_ = false;
+};
+
+}  // namespace glintrail::qt
