@@ -90,6 +90,7 @@ void TWinControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t wi
     if (child->Align() == alClient) child->SetBounds(0, 0, Width(), Height());
   InvalidateRegion(nullptr);
   Update();
+  if (OnResize) OnResize(this);
 }
 
 void TWinControl::SetColor(TColor c) {
@@ -197,13 +198,16 @@ void TImage::PaintOn(gdi::HDC dc, TPoint origin) {
 }
 
 void TShape::PaintOn(gdi::HDC dc, TPoint origin) {
-  gdi::UniqueObject<gdi::PenObject> pen(gdi::CreatePen(gdi::PS_SOLID, pen_.Width(), pen_.Color()));
-  gdi::LOGBRUSH b{brush_.Style() == bsClear ? gdi::BS_NULL : gdi::BS_SOLID, brush_.Color(), 0};
-  gdi::UniqueObject<gdi::BrushObject> brush(gdi::CreateBrushIndirect(b));
+  // A pen of width 0 draws no outline.
+  gdi::UniqueObject<gdi::PenObject> pen(gdi::CreatePen(pen_.Width() > 0 ? gdi::PS_SOLID : gdi::PS_NULL,
+                                                       pen_.Width(), pen_.Color()));
+  gdi::UniqueObject<gdi::BrushObject> brush(gdi::CreateBrushIndirect(ToLogBrush(brush_)));
   gdi::SelectObject(dc, pen.get());
   gdi::SelectObject(dc, brush.get());
   const int oldMix = gdi::SetROP2(dc, MixModeOf(pen_.Mode()));
+  const int oldBk = gdi::SetBkMode(dc, gdi::TRANSPARENT);
   gdi::Rectangle(dc, origin.X, origin.Y, origin.X + Width(), origin.Y + Height());
+  gdi::SetBkMode(dc, oldBk);
   gdi::SetROP2(dc, oldMix);
   gdi::ResetSelection(dc, gdi::ObjectKind::Pen);
   gdi::ResetSelection(dc, gdi::ObjectKind::Brush);

@@ -72,6 +72,8 @@ class TWinControl : public TControl {
 
   // Replaceable; the default is the control's own message handling (WndProc).
   TWndMethod WindowProc;
+  // Raised after the client size changed.
+  TNotifyEvent OnResize;
   // Sends a message through WindowProc and returns its result.
   std::intptr_t Perform(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 

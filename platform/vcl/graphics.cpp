@@ -59,6 +59,16 @@ gdi::LOGFONT TFont::ToLogFont() const {
   return f;
 }
 
+gdi::LOGBRUSH ToLogBrush(const TBrush& brush) {
+  gdi::LOGBRUSH b{gdi::BS_SOLID, brush.Color(), 0};
+  if (brush.Style() == bsClear) b.lbStyle = gdi::BS_NULL;
+  if (brush.Style() >= bsHorizontal) {
+    b.lbStyle = gdi::BS_HATCHED;
+    b.lbHatch = brush.Style() - bsHorizontal;  // the same order as the hatch styles
+  }
+  return b;
+}
+
 TCanvas::TCanvas() {
   auto stale = [this] { stale_ = true; };
   pen_.OnChange = stale;
@@ -104,13 +114,7 @@ void TCanvas::Realize() {
   penHandle_.reset(gdi::CreatePen(gdi::PS_SOLID, pen_.Width(), pen_.Color()));
   gdi::SelectObject(dc_, penHandle_.get());
   gdi::SetROP2(dc_, MixModeOf(pen_.Mode()));
-  gdi::LOGBRUSH b{gdi::BS_SOLID, brush_.Color(), 0};
-  if (brush_.Style() == bsClear) b.lbStyle = gdi::BS_NULL;
-  if (brush_.Style() >= bsHorizontal) {
-    b.lbStyle = gdi::BS_HATCHED;
-    b.lbHatch = brush_.Style() - bsHorizontal;  // the same order as the hatch styles
-  }
-  brushHandle_.reset(gdi::CreateBrushIndirect(b));
+  brushHandle_.reset(gdi::CreateBrushIndirect(ToLogBrush(brush_)));
   gdi::SelectObject(dc_, brushHandle_.get());
   gdi::SetBkColor(dc_, brush_.Color());
   gdi::SetBkMode(dc_, brush_.Style() == bsSolid ? gdi::OPAQUE : gdi::TRANSPARENT);

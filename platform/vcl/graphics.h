@@ -48,6 +48,10 @@ enum TBrushStyle : std::uint8_t {
 
 enum TFillStyle : std::uint8_t { fsSurface, fsBorder };
 
+class TBrush;
+// The drawing services' brush for a class-library brush.
+gdi::LOGBRUSH ToLogBrush(const TBrush& brush);
+
 // Font styles as a set of flags.
 struct TFontStyles {
   bool Bold = false;

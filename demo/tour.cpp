@@ -1,0 +1,284 @@
+#include "tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+
+#include "uExtractData.h"
+#include "uInsertText.h"
+#include "uShowcase.h"
+
+namespace glintrail::demo {
+namespace {
+
+class TourFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Tour {
+ public:
+  Tour(TfrmShowcase& w, QString dir) : w_(w), dir_(std::move(dir)) {}
+
+  void Run();
+
+ private:
+  // --- input, as the window system would deliver it ---
+  QWidget* Surface() { return &w_.ScrollBox1View->Surface(); }
+  void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+             Qt::KeyboardModifiers modifiers, QWidget* target = nullptr) {
+    QWidget* t = target != nullptr ? target : Surface();
+    QMouseEvent e(type, QPointF(p), t->mapToGlobal(QPointF(p)), button, buttons, modifiers);
+    QApplication::sendEvent(t, &e);
+  }
+  void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, QWidget* target = nullptr) {
+    QKeyEvent e(type, key, modifiers);
+    QApplication::sendEvent(target != nullptr ? target : Surface(), &e);
+  }
+  void Click(QWidget* widget) {
+    const QPoint c = widget->rect().center();
+    Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, widget);
+    Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, widget);
+    Pump(20);
+  }
+  // A drag in picture coordinates, as the pointer moves over the scroll box.
+  void Drag(TPoint from, TPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPoint a = ToScreen(from), b = ToScreen(to);
+    Mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, modifiers);
+    for (int i = 1; i <= 8; ++i) {
+      const QPoint p = a + (b - a) * i / 8;
+      Mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, modifiers);
+      Pump(10);
+    }
+    Mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, modifiers);
+    Pump(20);
+  }
+  void HoldKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
+    Key(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers);
+  }
+  // Chooses a combo box item with the arrow keys, as a user with the keyboard would.
+  void Choose(QComboBox* combo, int index) {
+    combo->setFocus();
+    while (combo->currentIndex() < index) Key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, combo);
+    while (combo->currentIndex() > index) Key(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, combo);
+    Pump(20);
+  }
+  QPoint ToScreen(TPoint p) { return QPoint(p.X + w_.Image1->Left(), p.Y + w_.Image1->Top()); }
+  // Lets real time pass, so the animation timer ticks.
+  static void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
+  }
+
+  // --- looking at the outcome ---
+  void Shot(const QString& name) {
+    const QString file = QDir(dir_).filePath(QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name));
+    w_.grab().save(file);
+    std::printf("tour: %s\n", file.toLocal8Bit().constData());
+  }
+  void Check(bool ok, const std::string& what) {
+    if (!ok) throw TourFailure(step_ + ": " + what);
+  }
+  std::vector<TRect> Selection() {
+    TRegion r;
+    ExtractRegionData(w_.SelectionManager1->GetRegion(), r);
+    return r.Rects;
+  }
+  TRect Bounds() {
+    TRect b{};
+    ExtractRegionBounds(w_.SelectionManager1->GetRegion(), b);
+    return b;
+  }
+  TColor ScreenAt(TPoint picture) {
+    const QPoint p = ToScreen(picture);
+    return gdi::PixelToColor(w_.ScrollBox1->Screen().At(p.x(), p.y()));
+  }
+  TColor PictureAt(TPoint p) { return w_.Image1->Picture().Canvas().Pixels(p.X, p.Y); }
+  // The colours along the outline's top edge, in picture coordinates.
+  std::vector<TColor> TopEdge(TRect r) {
+    std::vector<TColor> out;
+    for (int x = r.Left; x < r.Right - 1; ++x) out.push_back(ScreenAt({x, r.Top}));
+    return out;
+  }
+  void ExpectDashes(TRect r) {
+    const std::vector<TColor> edge = TopEdge(r);
+    int black = 0, white = 0;
+    for (TColor c : edge) {
+      black += c == clBlack;
+      white += c == clWhite;
+    }
+    Check(black > 0 && white > 0 && black + white == int(edge.size()), "the outline shows black and white dashes");
+  }
+  void Begin(const std::string& step) { step_ = step; }
+
+  TfrmShowcase& w_;
+  QString dir_;
+  int shots_ = 0;
+  std::string step_;
+
+  friend int RunTour(TfrmShowcase&, const QString&);
+};
+
+void Tour::Run() {
+  const std::uint32_t tick = w_.SelectionManager1->Speed();
+  Begin("start");
+  Pump(100);
+  Check(!w_.pnlSelection->isVisible() && !w_.SelectionControl1->RunEngine(), "selecting is off at start");
+  Check(w_.Image1->Left() == (w_.ScrollBox1->ClientWidth() - 300) / 2, "the picture is centred");
+  Shot("start");
+
+  Begin("selecting on");
+  Click(w_.btnSelectionOnOff);
+  Check(w_.pnlSelection->isVisible() && w_.SelectionControl1->RunEngine(), "the settings show and selecting is on");
+  Shot("selecting-on");
+
+  Begin("rectangle");
+  Drag({40, 40}, {140, 110});
+  Check(Selection() == std::vector<TRect>{{40, 40, 140, 110}}, "a rectangle from (40, 40) to (140, 110)");
+  Pump(int(tick) * 2 + 50);
+  ExpectDashes({40, 40, 140, 110});
+  Shot("rectangle");
+
+  Begin("crawling dashes");
+  const std::vector<TColor> before = TopEdge({40, 40, 140, 110});
+  Shot("frame-a");
+  Pump(int(tick));
+  const std::vector<TColor> after = TopEdge({40, 40, 140, 110});
+  Shot("frame-b");
+  Check(before != after, "the dashes moved between two frames");
+
+  const struct {
+    int index;
+    const char* name;
+  } shapes[] = {{1, "ellipse"}, {2, "square"}, {3, "circle"}, {4, "round-rectangle"}, {5, "round-square"}};
+  for (const auto& shape : shapes) {
+    Begin(shape.name);
+    Choose(w_.cbToolShape, shape.index);
+    Check(w_.SelectionCreator1->SelectionShapeType == TSelectionShapeType(shape.index), "the tool shape follows the list");
+    const bool fromCentre = shape.index == 1 || shape.index == 3;
+    Drag(fromCentre ? TPoint{150, 100} : TPoint{60, 50}, fromCentre ? TPoint{200, 140} : TPoint{150, 120});
+    const TRect b = Bounds();
+    Check(b.Right > b.Left && b.Bottom > b.Top, "the shape is selected");
+    Pump(int(tick) + 50);
+    Shot(shape.name);
+  }
+  Check(w_.seRoundCorner->isEnabled(), "corner rounding is on for rounded shapes");
+
+  Begin("add with shift");
+  Choose(w_.cbToolShape, 0);
+  Drag({20, 20}, {80, 70});
+  HoldKey(Qt::Key_Shift, Qt::ShiftModifier, true);
+  Drag({150, 100}, {260, 170}, Qt::ShiftModifier);
+  HoldKey(Qt::Key_Shift, Qt::NoModifier, false);
+  Check(Bounds() == TRect{20, 20, 260, 170} && Selection().size() == 2, "Shift adds a second rectangle");
+  Pump(int(tick) + 50);
+  Shot("add-shift");
+
+  Begin("cut with ctrl");
+  HoldKey(Qt::Key_Control, Qt::ControlModifier, true);
+  Drag({170, 110}, {240, 150}, Qt::ControlModifier);
+  HoldKey(Qt::Key_Control, Qt::NoModifier, false);
+  const HRGN cut = w_.SelectionManager1->GetRegion();
+  Check(!gdi::PtInRegion(cut, 200, 130) && gdi::PtInRegion(cut, 155, 105), "Ctrl cuts a hole");
+  Pump(int(tick) + 50);
+  Shot("cut-ctrl");
+
+  Begin("move the outline");
+  Drag({100, 20}, {130, 50});  // a fresh rectangle to move, started outside the selection
+  Click(w_.chkLockToImage);
+  Check(!w_.chkLockToImage->isChecked(), "Lock to Image is off");
+  const TColor under = PictureAt({140, 40});
+  Drag({110, 30}, {150, 40});
+  {
+    const TRect b = Bounds();
+    Check(b == TRect{140, 30, 170, 60}, "the outline moved by (40, 10), bounds now " + std::to_string(b.Left) + "," +
+                                           std::to_string(b.Top) + "," + std::to_string(b.Right) + "," + std::to_string(b.Bottom));
+  }
+  Check(PictureAt({140, 40}) == under, "the picture did not change");
+  Pump(int(tick) + 50);
+  Shot("move-outline");
+
+  Begin("lift and carry pixels");
+  Click(w_.btnRefresh);  // the original picture back (castle.bmp, when it is here)
+  Drag({100, 60}, {140, 100});
+  Click(w_.chkLockToImage);
+  Check(w_.chkLockToImage->isChecked(), "Lock to Image is on");
+  const TColor lifted = PictureAt({110, 70});
+  Drag({110, 70}, {170, 90});
+  Check(w_.Floating(), "a piece is lifted");
+  Check(PictureAt({102, 62}) == clBlack, "a black hole where the piece was");
+  Check(PictureAt({170, 90}) == lifted, "the piece's pixels moved with the pointer");
+  Check(Bounds() == TRect{160, 80, 200, 120}, "the selection moved with the piece");
+  Pump(int(tick) + 50);
+  Shot("lift-carry");
+
+  Begin("insert text");
+  QTimer::singleShot(200, [this] {
+    auto* dialog = dynamic_cast<TfrmInsertText*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->edtText->setText(QStringLiteral("Glint"));
+    Shot("insert-text-dialog");
+    Click(dialog->btnOK);
+  });
+  Click(w_.btnText);
+  Pump(100);
+  const TRect text = Bounds();
+  Check(text.Left >= 10 && text.Top >= 30 && text.Left < 30 && text.Right > 60, "the text's letters lie right of and below (10, 30)");
+  Pump(int(tick) + 50);
+  Shot("insert-text");
+
+  Begin("extract data");
+  Drag({24, 51}, {124, 101});  // the rectangle (24, 51, 124, 101)
+  bool listed = false;
+  QTimer::singleShot(200, [this, &listed] {
+    auto* dialog = dynamic_cast<TfrmExtractData*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    const TPoint o{w_.Image1->Left(), w_.Image1->Top()};
+    const QString expected = QStringLiteral("L: %1, T: %2, R: %3, B: %4)").arg(24 + o.X).arg(51 + o.Y).arg(124 + o.X).arg(101 + o.Y);
+    listed = dialog->ListBoxRegion->count() == 1 && dialog->ListBoxRegion->item(0)->text() == expected &&
+             dialog->ListBoxPath->item(0)->text().startsWith(QStringLiteral("MoveTo ")) &&
+             dialog->lblRectCount->text() == QStringLiteral("1");
+    if (!listed && dialog->ListBoxRegion->count() > 0)
+      std::fprintf(stderr, "tour: expected %s, listed %s (%d entries)\n", expected.toLocal8Bit().constData(),
+                   dialog->ListBoxRegion->item(0)->text().toLocal8Bit().constData(), dialog->ListBoxRegion->count());
+    dialog->ListBoxRegion->setCurrentRow(0);
+    Pump(50);
+    Shot("extract-data");
+    Click(dialog->btnOK);
+  });
+  Click(w_.btnExtractData);
+  Pump(50);
+  Check(listed, "the dialog lists the rectangle and its outline points");
+
+  Begin("pattern and direction");
+  Choose(w_.cbLinePattern, 4);
+  Check(w_.SelectionManager1->LinesPattern() == TLinesPattern::Dash_8px, "the pattern follows the list");
+  Choose(w_.cbDirection, 1);
+  Check(w_.SelectionManager1->Direction() == dReverse, "the direction follows the list");
+  Pump(int(tick) + 50);
+  Shot("pattern-direction");
+}
+
+}  // namespace
+
+int RunTour(TfrmShowcase& window, const QString& dir) {
+  QDir().mkpath(dir);
+  Tour tour(window, dir);
+  try {
+    tour.Run();
+  } catch (const TourFailure& e) {
+    std::fprintf(stderr, "tour failed at %s\n", e.what());
+    return 1;
+  }
+  std::printf("tour: every step passed; screenshots in %s\n", dir.toLocal8Bit().constData());
+  return 0;
+}
+
+}  // namespace glintrail::demo

@@ -1,0 +1,391 @@
+// The showcase's main window.
+#include "uShowcase.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "builtin_picture.h"
+#include "components/Glintrail.h"
+#include "glyphs.h"
+#include "uExtractData.h"
+#include "uInsertText.h"
+
+namespace glintrail::demo {
+
+const char* const kShowcaseForm = R"(object frmShowcase: TfrmShowcase
+  object SelectionControl1: TSelectionControl
+    SelectionCreator = SelectionCreator1
+    SelectionManager = SelectionManager1
+    CursorOver = crSizeAll
+    CursorOverEnabled = True
+    DrawingBounds.StartLeft = 0
+    DrawingBounds.StartTop = 0
+    DrawingBounds.Width = 0
+    DrawingBounds.Height = 0
+    RunEngine = False
+    ZoomFactor = 0
+  end
+  object SelectionCreator1: TSelectionCreator
+    Enabled = True
+    SelectionShapeType = ssRectangle
+    PenMode = pmXor
+    SelectionManager = SelectionManager1
+  end
+  object SelectionManager1: TSelectionManager
+    Enabled = True
+    LinesPattern = Dash_4px
+    Direction = dForward
+  end
+end
+)";
+
+namespace {
+
+template <class W>
+W* Place(W* widget, int x, int y, int w, int h) {
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+QLabel* RightLabel(QWidget* parent, const QString& text, int x, int y) {
+  auto* label = new QLabel(text, parent);
+  label->adjustSize();
+  label->move(x, y);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return label;
+}
+
+QToolButton* SpeedButton(QWidget* parent, const QIcon& glyph, int x, int y) {
+  auto* b = Place(new QToolButton(parent), x, y, 25, 25);
+  b->setIcon(glyph);
+  b->setAutoRaise(true);
+  return b;
+}
+
+}  // namespace
+
+TfrmShowcase::TfrmShowcase() {
+  setWindowTitle(QStringLiteral("Glintrail Suite Featured Demo .  Version 1.1"));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(10);  // a small interface font, so that every text fits the designed layout
+  setFont(font);
+  resize(471, 326);
+  BuildComponents();
+  BuildControls();
+  FormCreate();
+}
+
+TfrmShowcase::~TfrmShowcase() {
+  SetFloating(false);
+  delete ScrollBox1View;  // the view goes before the controls it shows
+  ScrollBox1View = nullptr;
+  Root.reset();
+}
+
+void TfrmShowcase::BuildComponents() {
+  RegisterSelectionClasses();
+  Root = std::make_unique<vcl::TComponent>(nullptr);
+  ScrollBox1 = new vcl::TScrollBox(Root.get());
+  ScrollBox1->SetName("ScrollBox1");
+  ScrollBox1->SetColor(clWhite);
+  ScrollBox1->OnResize = [this](vcl::TObject*) { ScrollBoxResize(); };
+  bgGrid = new vcl::TShape(Root.get());
+  bgGrid->SetName("bgGrid");
+  bgGrid->SetParent(ScrollBox1);
+  bgGrid->SetAlign(vcl::alClient);
+  bgGrid->Pen().SetWidth(0);
+  bgGrid->Brush().SetColor(RGB(192, 192, 192));
+  bgGrid->Brush().SetStyle(vcl::bsDiagCross);
+  Image1 = new vcl::TImage(Root.get());
+  Image1->SetName("Image1");
+  Image1->SetParent(ScrollBox1);
+  Image1->SetBounds(25, 45, 300, 200);
+  Image1->SetAutoSize(true);
+  Image1->Picture().LoadFromMemory({kBuiltinPicture, kBuiltinPictureSize});
+
+  vcl::ReadComponents(kShowcaseForm, *Root);
+  SelectionControl1 = dynamic_cast<TSelectionControl*>(Root->FindComponent("SelectionControl1"));
+  SelectionCreator1 = dynamic_cast<TSelectionCreator*>(Root->FindComponent("SelectionCreator1"));
+  SelectionManager1 = dynamic_cast<TSelectionManager*>(Root->FindComponent("SelectionManager1"));
+  SelectionManager1->OnSelectionChange = [this](vcl::TObject* s, HRGN r) { SelectionManager1SelectionChange(s, r); };
+  SelectionManager1->OnMouseDown = [this](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh,
+                                          std::int32_t x, std::int32_t y) {
+    SelectionManager1MouseDown(s, b, sh, x, y);
+  };
+  SelectionManager1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, std::int32_t x, std::int32_t y) {
+    SelectionManager1MouseMove(s, sh, x, y);
+  };
+  SelectionManager1->OnMouseUp = [this](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh,
+                                        std::int32_t x, std::int32_t y) {
+    SelectionManager1MouseUp(s, b, sh, x, y);
+  };
+}
+
+void TfrmShowcase::BuildControls() {
+  StatusBar1 = Place(new QLabel(this), 0, 307, 471, 19);
+  StatusBar1->setText(QStringLiteral("Draw a selection marquee. Use the SHIFT key to add or CTRL to remove."));
+  StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StatusBar1->setObjectName("StatusBar1");
+
+  pnlControl = Place(new QFrame(this), 0, 0, 118, 307);
+  pnlControl->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  btnRefresh = SpeedButton(pnlControl, RefreshGlyph(), 3, 5);
+  SpeedButton1 = SpeedButton(pnlControl, ArrowGlyph(), 31, 5);
+  btnSelectionOnOff = SpeedButton(pnlControl, DashedRectangleGlyph(), 60, 5);
+  for (QToolButton* b : {SpeedButton1, btnSelectionOnOff}) b->setCheckable(true);
+  auto* group = new QButtonGroup(this);  // exactly one of the two is down
+  group->addButton(SpeedButton1);
+  group->addButton(btnSelectionOnOff);
+  group->setExclusive(true);
+  SpeedButton1->setChecked(true);
+
+  pnlSelection = Place(new QFrame(pnlControl), 2, 34, 112, 268);
+  pnlSelection->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  pnlSelection->setVisible(false);
+  Label1 = RightLabel(pnlSelection, QStringLiteral("Tool Shape"), 9, 5);
+  Label5 = RightLabel(pnlSelection, QStringLiteral("Line Pattern"), 9, 42);
+  lblCornerRounding = Place(new QLabel(QStringLiteral("Corner Rounding"), pnlSelection), 9, 119, 52, 26);
+  lblCornerRounding->setWordWrap(true);
+  lblCornerRounding->setEnabled(false);
+  Label6 = RightLabel(pnlSelection, QStringLiteral("Speed"), 9, 155);
+  Label2 = RightLabel(pnlSelection, QStringLiteral("Direction"), 9, 80);
+  cbToolShape = Place(new QComboBox(pnlSelection), 9, 20, 100, 21);
+  cbToolShape->addItems({"Rectangle", "Ellipse", "Square", "Circle", "Round Rectangle", "Round Square"});
+  cbLinePattern = Place(new QComboBox(pnlSelection), 9, 57, 100, 21);
+  cbLinePattern->addItems({"Dot", "Dot Dash", "Dash 2px", "Dash 4px", "Dash 8px"});
+  seRoundCorner = Place(new QSpinBox(pnlSelection), 63, 123, 45, 22);
+  seRoundCorner->setRange(0, 50);
+  seRoundCorner->setValue(3);
+  seRoundCorner->setEnabled(false);
+  seSpeed = Place(new QSpinBox(pnlSelection), 63, 152, 45, 22);
+  seSpeed->setRange(1, 999);
+  seSpeed->setValue(150);
+  btnText = Place(new QPushButton(TextGlyph(), QStringLiteral("Insert Text"), pnlSelection), 9, 180, 99, 25);
+  cbDirection = Place(new QComboBox(pnlSelection), 9, 95, 100, 21);
+  cbDirection->addItems({"Forward", "Reverse"});
+  btnExtractData = Place(new QPushButton(MagnifierGlyph(), QStringLiteral("Extract Data"), pnlSelection), 8, 211, 97, 25);
+  chkLockToImage = Place(new QCheckBox(QStringLiteral("Lock to Image"), pnlSelection), 11, 245, 97, 17);
+  chkLockToImage->setChecked(true);
+
+  ScrollBox1View = Place(new qt::ScrollBoxView(*ScrollBox1, this), 118, 0, 353, 307);
+  ScrollBox1View->setMinimumSize(310, 210);
+  ScrollBox1View->setObjectName("ScrollBox1");
+
+  connect(btnSelectionOnOff, &QToolButton::clicked, this, [this] { btnSelectionOnOffClick(); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { btnSelectionOnOffClick(); });
+  connect(btnRefresh, &QToolButton::clicked, this, [this] { btnRefreshClick(); });
+  connect(cbToolShape, &QComboBox::activated, this, [this] { cbToolShapeChange(); });
+  connect(cbLinePattern, &QComboBox::activated, this, [this] { cbLinePatternChange(); });
+  connect(cbDirection, &QComboBox::activated, this, [this] { cbDirectionChange(); });
+  connect(seSpeed, &QSpinBox::valueChanged, this, [this] { seSpeedChange(); });
+  connect(seRoundCorner, &QSpinBox::valueChanged, this, [this] { seRoundCornerChange(); });
+  connect(btnText, &QPushButton::clicked, this, [this] { btnTextClick(); });
+  connect(btnExtractData, &QPushButton::clicked, this, [this] { btnExtractDataClick(); });
+  connect(chkLockToImage, &QCheckBox::clicked, this, [this] { chkLockToImageClick(); });
+}
+
+void TfrmShowcase::resizeEvent(QResizeEvent*) {
+  // The status bar runs along the bottom, the panel down the left, the scroll box takes the rest.
+  StatusBar1->setGeometry(0, height() - 19, width(), 19);
+  pnlControl->setGeometry(0, 0, 118, height() - 19);
+  ScrollBox1View->setGeometry(118, 0, std::max(310, width() - 118), std::max(210, height() - 19));
+}
+
+void TfrmShowcase::FormCreate() {
+  SelectionControl1->SetWinControl(ScrollBox1);
+  SelectionControl1->DrawingBounds().SetDimensions(Image1->Width(), Image1->Height());
+  cbToolShape->setCurrentIndex(0);
+  cbLinePattern->setCurrentIndex(3);
+  cbDirection->setCurrentIndex(0);
+  SetDragging(false);
+  SetFloating(false);
+  FPieceRgn = nullptr;
+  FRectRgn = nullptr;
+}
+
+void TfrmShowcase::ScrollBoxResize() {
+  if (SelectionControl1 == nullptr || ScrollBox1View == nullptr) return;  // still being built
+  // Division truncating toward zero, as the layout is specified.
+  Image1->SetLeft((ScrollBox1->ClientWidth() - Image1->Width()) / 2);
+  Image1->SetTop((ScrollBox1->ClientHeight() - Image1->Height()) / 2);
+  SelectionControl1->DrawingBounds().SetStartPoint({Image1->Left(), Image1->Top()});
+  ScrollBox1View->SyncScrollBars();
+}
+
+void TfrmShowcase::cbToolShapeChange() {
+  const int index = cbToolShape->currentIndex();
+  SelectionCreator1->SelectionShapeType = TSelectionShapeType(index);
+  lblCornerRounding->setEnabled(index > 3);
+  seRoundCorner->setEnabled(index > 3);
+}
+
+void TfrmShowcase::cbLinePatternChange() {
+  SelectionManager1->SetLinesPattern(TLinesPattern(cbLinePattern->currentIndex()));
+}
+
+void TfrmShowcase::cbDirectionChange() {
+  SelectionManager1->SetDirection(TDirection(cbDirection->currentIndex()));
+}
+
+void TfrmShowcase::seSpeedChange() { SelectionManager1->SetSpeed(std::uint32_t(seSpeed->value())); }
+
+void TfrmShowcase::seRoundCornerChange() {
+  SelectionCreator1->SetRoundValue(std::uint8_t(seRoundCorner->value()));
+}
+
+void TfrmShowcase::btnSelectionOnOffClick() {
+  SelectionControl1->SetRunEngine(btnSelectionOnOff->isChecked());
+  pnlSelection->setVisible(btnSelectionOnOff->isChecked());
+}
+
+void TfrmShowcase::btnRefreshClick() {
+  SetFloating(false);
+  if (QFileInfo::exists(PicturePath)) {
+    try {
+      Image1->Picture().LoadFromFile(PicturePath.toStdString());
+    } catch (const vcl::Exception& e) {
+      // The application's default handler: show the message and go on.
+      vcl::ShowMessage(e.what());
+      return;
+    }
+    // A picture of another size: the bounds follow it and it is centred again.
+    SelectionControl1->DrawingBounds().SetDimensions(Image1->Width(), Image1->Height());
+    ScrollBoxResize();
+  }
+  SelectionControl1->DrawingBounds().Refresh();
+}
+
+void TfrmShowcase::btnTextClick() {
+  HRGN region = InsertTextRegion(this);
+  if (region == nullptr) return;
+  gdi::UniqueRgn owned(region);
+  vcl::TShiftState state = 0;
+  if (vcl::GetKeyState(vcl::VK_SHIFT) < 0) state |= vcl::ssShift;
+  if (vcl::GetKeyState(vcl::VK_CONTROL) < 0) state |= vcl::ssCtrl;
+  SelectionManager1->LoadRegion(region, state);
+}
+
+void TfrmShowcase::btnExtractDataClick() {
+  const TPath path = SelectionManager1->GetTPath(wtZoomed_Form_TL);
+  const TRegion data = SelectionManager1->GetTRegion(wtZoomed_Form_TL);
+  ShowExtractData(this, Root.get(), ScrollBox1, path, data);
+}
+
+void TfrmShowcase::chkLockToImageClick() {
+  SetFloating(false);
+  SelectionControl1->DrawingBounds().Refresh();
+}
+
+void TfrmShowcase::SelectionManager1SelectionChange(vcl::TObject*, HRGN) {
+  SetFloating(false);
+  SelectionControl1->DrawingBounds().Refresh();
+}
+
+void TfrmShowcase::closeEvent(QCloseEvent* event) {
+  SetFloating(false);
+  event->accept();
+}
+
+void TfrmShowcase::SetFloating(bool value) {
+  if (value == FFloating) return;
+  FFloating = value;
+  if (value) return;
+  SetDragging(false);
+  FMaskBitmap.reset();
+  FPieceBitmap.reset();
+  FBackBitmap.reset();
+  gdi::DeleteObject(FPieceRgn);
+  FPieceRgn = nullptr;
+  gdi::DeleteObject(FRectRgn);
+  FRectRgn = nullptr;
+}
+
+void TfrmShowcase::SelectionManager1MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
+                                              std::int32_t x, std::int32_t y) {
+  SelectionManager1->MouseTracking = true;
+  if (!chkLockToImage->isChecked()) return;
+  if (FFloating) {
+    FLastPoint = {x, y};
+    SetDragging(true);
+    return;
+  }
+  LiftPiece(x, y);
+}
+
+void TfrmShowcase::LiftPiece(std::int32_t x, std::int32_t y) {
+  SelectionManager1->Animate = false;
+  FMaskBitmap = std::make_unique<vcl::TBitmap>();
+  FPieceBitmap = std::make_unique<vcl::TBitmap>();
+  FBackBitmap = std::make_unique<vcl::TBitmap>();
+  ExtractRegionBounds(SelectionManager1->GetRegion(), FPieceRect);
+  const std::int32_t w = FPieceRect.Right - FPieceRect.Left, h = FPieceRect.Bottom - FPieceRect.Top;
+  FPieceBitmap->SetSize(w, h);
+  FBackBitmap->SetSize(w, h);
+  vcl::TCanvas& picture = Image1->Picture().Canvas();
+  FPieceBitmap->Canvas().CopyRect({0, 0, w, h}, picture, FPieceRect);
+  gdi::DeleteObject(FRectRgn);
+  FRectRgn = gdi::CreateRectRgn(0, 0, w, h);
+  gdi::DeleteObject(FPieceRgn);
+  FPieceRgn = nullptr;
+  CopyRegion(FPieceRgn, SelectionManager1->GetRegion());
+  gdi::OffsetRgn(FPieceRgn, -FPieceRect.Left, -FPieceRect.Top);
+  FMaskBitmap->SetHandle(GenerateMask(FRectRgn, FPieceRgn, true));
+  gdi::BitBlt(FPieceBitmap->Canvas().Handle(), 0, 0, w, h, FMaskBitmap->Canvas().Handle(), 0, 0, gdi::SRCAND);
+  FMaskBitmap->SetHandle(
+      GenerateMask(SelectionControl1->DrawingBounds().Region(), SelectionManager1->GetRegion(), false));
+  gdi::BitBlt(picture.Handle(), 0, 0, FMaskBitmap->Width(), FMaskBitmap->Height(),
+              FMaskBitmap->Canvas().Handle(), 0, 0, gdi::SRCAND);
+  FBackBitmap->Canvas().CopyRect({0, 0, w, h}, picture, FPieceRect);
+  Image1->Invalidate();
+  ScrollBox1->Update();
+  FLastPoint = {x, y};
+  SetDragging(true);
+  SetFloating(true);
+}
+
+void TfrmShowcase::SelectionManager1MouseMove(vcl::TObject*, vcl::TShiftState shift, std::int32_t x,
+                                              std::int32_t y) {
+  // A release outside the selection fires no OnMouseUp: a move without the left button ends
+  // the drag, so the piece does not follow the hovering pointer.
+  if (!vcl::InShift(shift, vcl::ssLeft)) {
+    EndDrag();
+    return;
+  }
+  if (!FDragging || !FFloating) return;
+  vcl::TCanvas& picture = Image1->Picture().Canvas();
+  picture.Draw(FPieceRect.Left, FPieceRect.Top, *FBackBitmap);
+  const TPoint step = SubtractPoints({x, y}, FLastPoint);
+  FPieceRect = {FPieceRect.Left + step.X, FPieceRect.Top + step.Y, FPieceRect.Right + step.X,
+                FPieceRect.Bottom + step.Y};
+  const std::int32_t w = FPieceRect.Right - FPieceRect.Left, h = FPieceRect.Bottom - FPieceRect.Top;
+  FBackBitmap->Canvas().CopyRect({0, 0, w, h}, picture, FPieceRect);
+  gdi::DeleteObject(FRectRgn);
+  FRectRgn = gdi::CreateRectRgn(FPieceRect.Left, FPieceRect.Top, FPieceRect.Right, FPieceRect.Bottom);
+  FMaskBitmap->SetHandle(GenerateMask(FRectRgn, FPieceRgn, false));
+  gdi::BitBlt(picture.Handle(), FPieceRect.Left, FPieceRect.Top, w, h, FMaskBitmap->Canvas().Handle(), 0, 0,
+              gdi::SRCAND);
+  gdi::BitBlt(picture.Handle(), FPieceRect.Left, FPieceRect.Top, w, h, FPieceBitmap->Canvas().Handle(), 0, 0,
+              gdi::SRCPAINT);
+  Image1->Invalidate();
+  ScrollBox1->Update();
+  FLastPoint = {x, y};
+}
+
+void TfrmShowcase::EndDrag() {
+  if (!SelectionManager1->MouseTracking) return;
+  SetDragging(false);
+  SelectionManager1->Animate = true;
+  SelectionManager1->MouseTracking = false;
+  SelectionManager1->Dragging = false;
+}
+
+void TfrmShowcase::SelectionManager1MouseUp(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
+                                            std::int32_t, std::int32_t) {
+  SetDragging(false);
+  SelectionManager1->Animate = true;
+  SelectionManager1->MouseTracking = false;
+}
+
+}  // namespace glintrail::demo

@@ -1,0 +1,106 @@
+// The showcase's main window: a picture in a scroll box with the three selection components.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QWidget>
+#include <memory>
+
+#include "components/uGLSelectionControl.h"
+#include "platform/qt/qt.h"
+
+namespace glintrail::demo {
+
+class TfrmShowcase : public QWidget {
+ public:
+  TfrmShowcase();
+  ~TfrmShowcase() override;
+
+  // The window's component family (the stored form is read into it) and its controls.
+  std::unique_ptr<vcl::TComponent> Root;
+  vcl::TScrollBox* ScrollBox1 = nullptr;
+  vcl::TShape* bgGrid = nullptr;
+  vcl::TImage* Image1 = nullptr;
+  TSelectionControl* SelectionControl1 = nullptr;
+  TSelectionCreator* SelectionCreator1 = nullptr;
+  TSelectionManager* SelectionManager1 = nullptr;
+
+  QLabel* StatusBar1 = nullptr;
+  QFrame* pnlControl = nullptr;
+  QToolButton* btnSelectionOnOff = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* btnRefresh = nullptr;
+  QFrame* pnlSelection = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* lblCornerRounding = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label2 = nullptr;
+  QComboBox* cbToolShape = nullptr;
+  QComboBox* cbLinePattern = nullptr;
+  QSpinBox* seRoundCorner = nullptr;
+  QSpinBox* seSpeed = nullptr;
+  QPushButton* btnText = nullptr;
+  QComboBox* cbDirection = nullptr;
+  QCheckBox* chkLockToImage = nullptr;
+  QPushButton* btnExtractData = nullptr;
+  qt::ScrollBoxView* ScrollBox1View = nullptr;
+
+  // Handlers.
+  void FormCreate();
+  void ScrollBoxResize();
+  void cbToolShapeChange();
+  void cbLinePatternChange();
+  void cbDirectionChange();
+  void seSpeedChange();
+  void seRoundCornerChange();
+  void btnSelectionOnOffClick();
+  void btnRefreshClick();
+  void btnTextClick();
+  void btnExtractDataClick();
+  void chkLockToImageClick();
+  void SelectionManager1SelectionChange(vcl::TObject* sender, HRGN region);
+  void SelectionManager1MouseDown(vcl::TObject* sender, vcl::TMouseButton button,
+                                  vcl::TShiftState shift, std::int32_t x, std::int32_t y);
+  void SelectionManager1MouseMove(vcl::TObject* sender, vcl::TShiftState shift, std::int32_t x,
+                                  std::int32_t y);
+  void SelectionManager1MouseUp(vcl::TObject* sender, vcl::TMouseButton button,
+                                vcl::TShiftState shift, std::int32_t x, std::int32_t y);
+
+  bool Floating() const { return FFloating; }
+  bool PieceDragging() const { return FDragging; }
+  // Where the picture file is read from by the refresh button.
+  QString PicturePath = QStringLiteral("castle.bmp");
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildComponents();
+  void SetFloating(bool value);
+  void SetDragging(bool value) { FDragging = value; }
+  void LiftPiece(std::int32_t x, std::int32_t y);
+  void EndDrag();
+
+  std::unique_ptr<vcl::TBitmap> FPieceBitmap;
+  std::unique_ptr<vcl::TBitmap> FMaskBitmap;
+  std::unique_ptr<vcl::TBitmap> FBackBitmap;
+  TPoint FLastPoint{};
+  TRect FPieceRect{};
+  HRGN FRectRgn = nullptr;
+  HRGN FPieceRgn = nullptr;
+  bool FFloating = false;
+  bool FDragging = false;
+};
+
+// The components as the form designer stores them.
+extern const char* const kShowcaseForm;
+
+}  // namespace glintrail::demo
