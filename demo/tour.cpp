@@ -64,8 +64,10 @@ class Tour {
   // Chooses a combo box item with the arrow keys, as a user with the keyboard would.
   void Choose(QComboBox* combo, int index) {
     combo->setFocus();
-    while (combo->currentIndex() < index) Key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, combo);
-    while (combo->currentIndex() > index) Key(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, combo);
+    while (combo->currentIndex() < index)
+      Key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, combo);
+    while (combo->currentIndex() > index)
+      Key(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, combo);
     Pump(20);
   }
   QPoint ToScreen(TPoint p) { return QPoint(p.X + w_.Image1->Left(), p.Y + w_.Image1->Top()); }
@@ -73,14 +75,16 @@ class Tour {
   static void Pump(int ms) {
     QElapsedTimer t;
     t.start();
-    do QApplication::processEvents(QEventLoop::AllEvents, 5);
+    do
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
     while (t.elapsed() < ms);
   }
 
   // --- looking at the outcome ---
-  void Shot(const QString& name) {
-    const QString file = QDir(dir_).filePath(QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name));
-    w_.grab().save(file);
+  void Shot(const QString& name, QWidget* of = nullptr) {
+    const QString file = QDir(dir_).filePath(
+        QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name));
+    (of != nullptr ? of : static_cast<QWidget*>(&w_))->grab().save(file);
     std::printf("tour: %s\n", file.toLocal8Bit().constData());
   }
   void Check(bool ok, const std::string& what) {
@@ -104,7 +108,8 @@ class Tour {
   // The colours along the outline's top edge, in picture coordinates.
   std::vector<TColor> TopEdge(TRect r) {
     std::vector<TColor> out;
-    for (int x = r.Left; x < r.Right - 1; ++x) out.push_back(ScreenAt({x, r.Top}));
+    for (int x = r.Left; x < r.Right - 1; ++x)
+      out.push_back(ScreenAt({x, r.Top}));
     return out;
   }
   void ExpectDashes(TRect r) {
@@ -114,7 +119,8 @@ class Tour {
       black += c == clBlack;
       white += c == clWhite;
     }
-    Check(black > 0 && white > 0 && black + white == int(edge.size()), "the outline shows black and white dashes");
+    Check(black > 0 && white > 0 && black + white == int(edge.size()),
+          "the outline shows black and white dashes");
   }
   void Begin(const std::string& step) { step_ = step; }
 
@@ -130,18 +136,21 @@ void Tour::Run() {
   const std::uint32_t tick = w_.SelectionManager1->Speed();
   Begin("start");
   Pump(100);
-  Check(!w_.pnlSelection->isVisible() && !w_.SelectionControl1->RunEngine(), "selecting is off at start");
+  Check(!w_.pnlSelection->isVisible() && !w_.SelectionControl1->RunEngine(),
+        "selecting is off at start");
   Check(w_.Image1->Left() == (w_.ScrollBox1->ClientWidth() - 300) / 2, "the picture is centred");
   Shot("start");
 
   Begin("selecting on");
   Click(w_.btnSelectionOnOff);
-  Check(w_.pnlSelection->isVisible() && w_.SelectionControl1->RunEngine(), "the settings show and selecting is on");
+  Check(w_.pnlSelection->isVisible() && w_.SelectionControl1->RunEngine(),
+        "the settings show and selecting is on");
   Shot("selecting-on");
 
   Begin("rectangle");
   Drag({40, 40}, {140, 110});
-  Check(Selection() == std::vector<TRect>{{40, 40, 140, 110}}, "a rectangle from (40, 40) to (140, 110)");
+  Check(Selection() == std::vector<TRect>{{40, 40, 140, 110}},
+        "a rectangle from (40, 40) to (140, 110)");
   Pump(int(tick) * 2 + 50);
   ExpectDashes({40, 40, 140, 110});
   Shot("rectangle");
@@ -157,13 +166,16 @@ void Tour::Run() {
   const struct {
     int index;
     const char* name;
-  } shapes[] = {{1, "ellipse"}, {2, "square"}, {3, "circle"}, {4, "round-rectangle"}, {5, "round-square"}};
+  } shapes[] = {
+      {1, "ellipse"}, {2, "square"}, {3, "circle"}, {4, "round-rectangle"}, {5, "round-square"}};
   for (const auto& shape : shapes) {
     Begin(shape.name);
     Choose(w_.cbToolShape, shape.index);
-    Check(w_.SelectionCreator1->SelectionShapeType == TSelectionShapeType(shape.index), "the tool shape follows the list");
+    Check(w_.SelectionCreator1->SelectionShapeType == TSelectionShapeType(shape.index),
+          "the tool shape follows the list");
     const bool fromCentre = shape.index == 1 || shape.index == 3;
-    Drag(fromCentre ? TPoint{150, 100} : TPoint{60, 50}, fromCentre ? TPoint{200, 140} : TPoint{150, 120});
+    Drag(fromCentre ? TPoint{150, 100} : TPoint{60, 50},
+         fromCentre ? TPoint{200, 140} : TPoint{150, 120});
     const TRect b = Bounds();
     Check(b.Right > b.Left && b.Bottom > b.Top, "the shape is selected");
     Pump(int(tick) + 50);
@@ -177,7 +189,8 @@ void Tour::Run() {
   HoldKey(Qt::Key_Shift, Qt::ShiftModifier, true);
   Drag({150, 100}, {260, 170}, Qt::ShiftModifier);
   HoldKey(Qt::Key_Shift, Qt::NoModifier, false);
-  Check(Bounds() == TRect{20, 20, 260, 170} && Selection().size() == 2, "Shift adds a second rectangle");
+  Check(Bounds() == TRect{20, 20, 260, 170} && Selection().size() == 2,
+        "Shift adds a second rectangle");
   Pump(int(tick) + 50);
   Shot("add-shift");
 
@@ -198,8 +211,10 @@ void Tour::Run() {
   Drag({110, 30}, {150, 40});
   {
     const TRect b = Bounds();
-    Check(b == TRect{140, 30, 170, 60}, "the outline moved by (40, 10), bounds now " + std::to_string(b.Left) + "," +
-                                           std::to_string(b.Top) + "," + std::to_string(b.Right) + "," + std::to_string(b.Bottom));
+    Check(b == TRect{140, 30, 170, 60}, "the outline moved by (40, 10), bounds now " +
+                                            std::to_string(b.Left) + "," + std::to_string(b.Top) +
+                                            "," + std::to_string(b.Right) + "," +
+                                            std::to_string(b.Bottom));
   }
   Check(PictureAt({140, 40}) == under, "the picture did not change");
   Pump(int(tick) + 50);
@@ -224,13 +239,14 @@ void Tour::Run() {
     auto* dialog = dynamic_cast<TfrmInsertText*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     dialog->edtText->setText(QStringLiteral("Glint"));
-    Shot("insert-text-dialog");
+    Shot("insert-text-dialog", dialog);
     Click(dialog->btnOK);
   });
   Click(w_.btnText);
   Pump(100);
   const TRect text = Bounds();
-  Check(text.Left >= 10 && text.Top >= 30 && text.Left < 30 && text.Right > 60, "the text's letters lie right of and below (10, 30)");
+  Check(text.Left >= 10 && text.Top >= 30 && text.Left < 30 && text.Right > 60,
+        "the text's letters lie right of and below (10, 30)");
   Pump(int(tick) + 50);
   Shot("insert-text");
 
@@ -241,16 +257,24 @@ void Tour::Run() {
     auto* dialog = dynamic_cast<TfrmExtractData*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     const TPoint o{w_.Image1->Left(), w_.Image1->Top()};
-    const QString expected = QStringLiteral("L: %1, T: %2, R: %3, B: %4)").arg(24 + o.X).arg(51 + o.Y).arg(124 + o.X).arg(101 + o.Y);
-    listed = dialog->ListBoxRegion->count() == 1 && dialog->ListBoxRegion->item(0)->text() == expected &&
+    const QString expected = QStringLiteral("L: %1, T: %2, R: %3, B: %4)")
+                                 .arg(24 + o.X)
+                                 .arg(51 + o.Y)
+                                 .arg(124 + o.X)
+                                 .arg(101 + o.Y);
+    listed = dialog->ListBoxRegion->count() == 1 &&
+             dialog->ListBoxRegion->item(0)->text() == expected &&
              dialog->ListBoxPath->item(0)->text().startsWith(QStringLiteral("MoveTo ")) &&
              dialog->lblRectCount->text() == QStringLiteral("1");
     if (!listed && dialog->ListBoxRegion->count() > 0)
-      std::fprintf(stderr, "tour: expected %s, listed %s (%d entries)\n", expected.toLocal8Bit().constData(),
-                   dialog->ListBoxRegion->item(0)->text().toLocal8Bit().constData(), dialog->ListBoxRegion->count());
+      std::fprintf(stderr, "tour: expected %s, listed %s (%d entries)\n",
+                   expected.toLocal8Bit().constData(),
+                   dialog->ListBoxRegion->item(0)->text().toLocal8Bit().constData(),
+                   dialog->ListBoxRegion->count());
     dialog->ListBoxRegion->setCurrentRow(0);
     Pump(50);
     Shot("extract-data");
+    Shot("extract-data-dialog", dialog);
     Click(dialog->btnOK);
   });
   Click(w_.btnExtractData);
@@ -259,7 +283,8 @@ void Tour::Run() {
 
   Begin("pattern and direction");
   Choose(w_.cbLinePattern, 4);
-  Check(w_.SelectionManager1->LinesPattern() == TLinesPattern::Dash_8px, "the pattern follows the list");
+  Check(w_.SelectionManager1->LinesPattern() == TLinesPattern::Dash_8px,
+        "the pattern follows the list");
   Choose(w_.cbDirection, 1);
   Check(w_.SelectionManager1->Direction() == dReverse, "the direction follows the list");
   Pump(int(tick) + 50);

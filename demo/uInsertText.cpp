@@ -14,7 +14,8 @@ TfrmInsertText::TfrmInsertText(QWidget* parent) : QDialog(parent) {
   GroupBox1->setGeometry(8, 64, 282, 119);
   edtText = new QLineEdit(QStringLiteral("Tamberlyn"), GroupBox1);
   edtText->setGeometry(8, 20, 265, 89);
-  QFont preview(QStringLiteral("Tahoma"));
+  // The preview uses the family fontconfig picks for the face, as the region's glyphs do.
+  QFont preview(QString::fromStdString(gdi::ResolveFontFamily("Tahoma")));
   preview.setPixelSize(53);
   preview.setBold(true);
   edtText->setFont(preview);
@@ -60,22 +61,26 @@ TfrmInsertText::TfrmInsertText(QWidget* parent) : QDialog(parent) {
   underline.setBold(false);
   underline.setUnderline(true);
   btnUnderline->setFont(underline);
-  for (QToolButton* b : {btnBold, btnItalic, btnUnderline}) b->setCheckable(true);
+  for (QToolButton* b : {btnBold, btnItalic, btnUnderline})
+    b->setCheckable(true);
   btnBold->setChecked(true);
 
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(edtFontName, &QComboBox::currentIndexChanged, this, [this] { edtFontNameChange(); });
   connect(edtFontSize, &QLineEdit::textChanged, this, [this] { edtFontSizeChange(); });
-  connect(udFontSizeUp, &QToolButton::clicked, this, [this] { SetFontSizePosition(position_ + 1); });
-  connect(udFontSizeDown, &QToolButton::clicked, this, [this] { SetFontSizePosition(position_ - 1); });
+  connect(udFontSizeUp, &QToolButton::clicked, this,
+          [this] { SetFontSizePosition(position_ + 1); });
+  connect(udFontSizeDown, &QToolButton::clicked, this,
+          [this] { SetFontSizePosition(position_ - 1); });
   connect(btnBold, &QToolButton::clicked, this, [this] { btnBoldClick(); });
   connect(btnItalic, &QToolButton::clicked, this, [this] { btnItalicClick(); });
   connect(btnUnderline, &QToolButton::clicked, this, [this] { btnUnderlineClick(); });
 }
 
 void TfrmInsertText::GetFontNames() {
-  for (const std::string& name : gdi::EnumFonts()) edtFontName->addItem(QString::fromStdString(name));
+  for (const std::string& name : gdi::EnumFonts())
+    edtFontName->addItem(QString::fromStdString(name));
   edtFontName->model()->sort(0);
 }
 
@@ -88,7 +93,8 @@ void TfrmInsertText::edtFontNameChange() {
   const int index = edtFontName->currentIndex();
   if (index < 0) return;  // typed text that names no entry leaves the preview as it is
   QFont f = edtText->font();
-  f.setFamily(edtFontName->itemText(index));
+  f.setFamily(
+      QString::fromStdString(gdi::ResolveFontFamily(edtFontName->itemText(index).toStdString())));
   edtText->setFont(f);
 }
 

@@ -1,6 +1,7 @@
 // The showcase's main window.
 #include "uShowcase.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -70,6 +71,7 @@ TfrmShowcase::TfrmShowcase() {
   setWindowTitle(QStringLiteral("Glintrail Suite Featured Demo .  Version 1.1"));
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(10);  // a small interface font, so that every text fits the designed layout
+  QApplication::setFont(font);  // the dialogs too
   setFont(font);
   resize(471, 326);
   BuildComponents();
@@ -109,12 +111,15 @@ void TfrmShowcase::BuildComponents() {
   SelectionControl1 = dynamic_cast<TSelectionControl*>(Root->FindComponent("SelectionControl1"));
   SelectionCreator1 = dynamic_cast<TSelectionCreator*>(Root->FindComponent("SelectionCreator1"));
   SelectionManager1 = dynamic_cast<TSelectionManager*>(Root->FindComponent("SelectionManager1"));
-  SelectionManager1->OnSelectionChange = [this](vcl::TObject* s, HRGN r) { SelectionManager1SelectionChange(s, r); };
+  SelectionManager1->OnSelectionChange = [this](vcl::TObject* s, HRGN r) {
+    SelectionManager1SelectionChange(s, r);
+  };
   SelectionManager1->OnMouseDown = [this](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh,
                                           std::int32_t x, std::int32_t y) {
     SelectionManager1MouseDown(s, b, sh, x, y);
   };
-  SelectionManager1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, std::int32_t x, std::int32_t y) {
+  SelectionManager1->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState sh, std::int32_t x,
+                                          std::int32_t y) {
     SelectionManager1MouseMove(s, sh, x, y);
   };
   SelectionManager1->OnMouseUp = [this](vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh,
@@ -125,7 +130,8 @@ void TfrmShowcase::BuildComponents() {
 
 void TfrmShowcase::BuildControls() {
   StatusBar1 = Place(new QLabel(this), 0, 307, 471, 19);
-  StatusBar1->setText(QStringLiteral("Draw a selection marquee. Use the SHIFT key to add or CTRL to remove."));
+  StatusBar1->setText(
+      QStringLiteral("Draw a selection marquee. Use the SHIFT key to add or CTRL to remove."));
   StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusBar1->setObjectName("StatusBar1");
 
@@ -134,7 +140,8 @@ void TfrmShowcase::BuildControls() {
   btnRefresh = SpeedButton(pnlControl, RefreshGlyph(), 3, 5);
   SpeedButton1 = SpeedButton(pnlControl, ArrowGlyph(), 31, 5);
   btnSelectionOnOff = SpeedButton(pnlControl, DashedRectangleGlyph(), 60, 5);
-  for (QToolButton* b : {SpeedButton1, btnSelectionOnOff}) b->setCheckable(true);
+  for (QToolButton* b : {SpeedButton1, btnSelectionOnOff})
+    b->setCheckable(true);
   auto* group = new QButtonGroup(this);  // exactly one of the two is down
   group->addButton(SpeedButton1);
   group->addButton(btnSelectionOnOff);
@@ -146,13 +153,15 @@ void TfrmShowcase::BuildControls() {
   pnlSelection->setVisible(false);
   Label1 = RightLabel(pnlSelection, QStringLiteral("Tool Shape"), 9, 5);
   Label5 = RightLabel(pnlSelection, QStringLiteral("Line Pattern"), 9, 42);
-  lblCornerRounding = Place(new QLabel(QStringLiteral("Corner Rounding"), pnlSelection), 9, 119, 52, 26);
+  lblCornerRounding =
+      Place(new QLabel(QStringLiteral("Corner Rounding"), pnlSelection), 9, 119, 52, 26);
   lblCornerRounding->setWordWrap(true);
   lblCornerRounding->setEnabled(false);
   Label6 = RightLabel(pnlSelection, QStringLiteral("Speed"), 9, 155);
   Label2 = RightLabel(pnlSelection, QStringLiteral("Direction"), 9, 80);
   cbToolShape = Place(new QComboBox(pnlSelection), 9, 20, 100, 21);
-  cbToolShape->addItems({"Rectangle", "Ellipse", "Square", "Circle", "Round Rectangle", "Round Square"});
+  cbToolShape->addItems(
+      {"Rectangle", "Ellipse", "Square", "Circle", "Round Rectangle", "Round Square"});
   cbLinePattern = Place(new QComboBox(pnlSelection), 9, 57, 100, 21);
   cbLinePattern->addItems({"Dot", "Dot Dash", "Dash 2px", "Dash 4px", "Dash 8px"});
   seRoundCorner = Place(new QSpinBox(pnlSelection), 63, 123, 45, 22);
@@ -162,11 +171,15 @@ void TfrmShowcase::BuildControls() {
   seSpeed = Place(new QSpinBox(pnlSelection), 63, 152, 45, 22);
   seSpeed->setRange(1, 999);
   seSpeed->setValue(150);
-  btnText = Place(new QPushButton(TextGlyph(), QStringLiteral("Insert Text"), pnlSelection), 9, 180, 99, 25);
+  btnText = Place(new QPushButton(TextGlyph(), QStringLiteral("Insert Text"), pnlSelection), 9, 180,
+                  99, 25);
   cbDirection = Place(new QComboBox(pnlSelection), 9, 95, 100, 21);
   cbDirection->addItems({"Forward", "Reverse"});
-  btnExtractData = Place(new QPushButton(MagnifierGlyph(), QStringLiteral("Extract Data"), pnlSelection), 8, 211, 97, 25);
-  chkLockToImage = Place(new QCheckBox(QStringLiteral("Lock to Image"), pnlSelection), 11, 245, 97, 17);
+  btnExtractData =
+      Place(new QPushButton(MagnifierGlyph(), QStringLiteral("Extract Data"), pnlSelection), 8, 211,
+            97, 25);
+  chkLockToImage =
+      Place(new QCheckBox(QStringLiteral("Lock to Image"), pnlSelection), 11, 245, 97, 17);
   chkLockToImage->setChecked(true);
 
   ScrollBox1View = Place(new qt::ScrollBoxView(*ScrollBox1, this), 118, 0, 353, 307);
@@ -229,7 +242,9 @@ void TfrmShowcase::cbDirectionChange() {
   SelectionManager1->SetDirection(TDirection(cbDirection->currentIndex()));
 }
 
-void TfrmShowcase::seSpeedChange() { SelectionManager1->SetSpeed(std::uint32_t(seSpeed->value())); }
+void TfrmShowcase::seSpeedChange() {
+  SelectionManager1->SetSpeed(std::uint32_t(seSpeed->value()));
+}
 
 void TfrmShowcase::seRoundCornerChange() {
   SelectionCreator1->SetRoundValue(std::uint8_t(seRoundCorner->value()));
@@ -332,9 +347,10 @@ void TfrmShowcase::LiftPiece(std::int32_t x, std::int32_t y) {
   CopyRegion(FPieceRgn, SelectionManager1->GetRegion());
   gdi::OffsetRgn(FPieceRgn, -FPieceRect.Left, -FPieceRect.Top);
   FMaskBitmap->SetHandle(GenerateMask(FRectRgn, FPieceRgn, true));
-  gdi::BitBlt(FPieceBitmap->Canvas().Handle(), 0, 0, w, h, FMaskBitmap->Canvas().Handle(), 0, 0, gdi::SRCAND);
-  FMaskBitmap->SetHandle(
-      GenerateMask(SelectionControl1->DrawingBounds().Region(), SelectionManager1->GetRegion(), false));
+  gdi::BitBlt(FPieceBitmap->Canvas().Handle(), 0, 0, w, h, FMaskBitmap->Canvas().Handle(), 0, 0,
+              gdi::SRCAND);
+  FMaskBitmap->SetHandle(GenerateMask(SelectionControl1->DrawingBounds().Region(),
+                                      SelectionManager1->GetRegion(), false));
   gdi::BitBlt(picture.Handle(), 0, 0, FMaskBitmap->Width(), FMaskBitmap->Height(),
               FMaskBitmap->Canvas().Handle(), 0, 0, gdi::SRCAND);
   FBackBitmap->Canvas().CopyRect({0, 0, w, h}, picture, FPieceRect);
@@ -362,12 +378,13 @@ void TfrmShowcase::SelectionManager1MouseMove(vcl::TObject*, vcl::TShiftState sh
   const std::int32_t w = FPieceRect.Right - FPieceRect.Left, h = FPieceRect.Bottom - FPieceRect.Top;
   FBackBitmap->Canvas().CopyRect({0, 0, w, h}, picture, FPieceRect);
   gdi::DeleteObject(FRectRgn);
-  FRectRgn = gdi::CreateRectRgn(FPieceRect.Left, FPieceRect.Top, FPieceRect.Right, FPieceRect.Bottom);
+  FRectRgn =
+      gdi::CreateRectRgn(FPieceRect.Left, FPieceRect.Top, FPieceRect.Right, FPieceRect.Bottom);
   FMaskBitmap->SetHandle(GenerateMask(FRectRgn, FPieceRgn, false));
-  gdi::BitBlt(picture.Handle(), FPieceRect.Left, FPieceRect.Top, w, h, FMaskBitmap->Canvas().Handle(), 0, 0,
-              gdi::SRCAND);
-  gdi::BitBlt(picture.Handle(), FPieceRect.Left, FPieceRect.Top, w, h, FPieceBitmap->Canvas().Handle(), 0, 0,
-              gdi::SRCPAINT);
+  gdi::BitBlt(picture.Handle(), FPieceRect.Left, FPieceRect.Top, w, h,
+              FMaskBitmap->Canvas().Handle(), 0, 0, gdi::SRCAND);
+  gdi::BitBlt(picture.Handle(), FPieceRect.Left, FPieceRect.Top, w, h,
+              FPieceBitmap->Canvas().Handle(), 0, 0, gdi::SRCPAINT);
   Image1->Invalidate();
   ScrollBox1->Update();
   FLastPoint = {x, y};

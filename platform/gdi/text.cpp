@@ -25,6 +25,7 @@ using Pattern = std::unique_ptr<FcPattern, FcPatternDeleter>;
 
 struct FontFile {
   std::string path;
+  std::string family;
   int index = 0;
   bool bold = false;
   bool italic = false;
@@ -49,6 +50,9 @@ bool ResolveFont(const LOGFONT& font, FontFile& out) {
   FcChar8* file = nullptr;
   if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return false;
   out.path = reinterpret_cast<const char*>(file);
+  FcChar8* matched = nullptr;
+  if (FcPatternGetString(match.get(), FC_FAMILY, 0, &matched) == FcResultMatch)
+    out.family = reinterpret_cast<const char*>(matched);
   FcPatternGetInteger(match.get(), FC_INDEX, 0, &out.index);
   int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
   FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
@@ -235,6 +239,13 @@ bool RecordText(PathData& path, const LOGFONT& font, std::int32_t x, std::int32_
 }
 
 }  // namespace detail
+
+std::string ResolveFontFamily(const std::string& faceName) {
+  LOGFONT f;
+  f.lfFaceName = faceName;
+  FontFile file;
+  return ResolveFont(f, file) ? file.family : faceName;
+}
 
 std::vector<std::string> EnumFonts() {
   std::set<std::string> names;

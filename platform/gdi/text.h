@@ -16,6 +16,8 @@ struct TSize {
 
 // Every font family name fontconfig knows, sorted.
 std::vector<std::string> EnumFonts();
+// The family fontconfig chooses for a face name (a missing face falls back to its best match).
+std::string ResolveFontFamily(const std::string& faceName);
 // The size of the text's cell in the selected font.
 bool GetTextExtentPoint32(HDC dc, std::string_view utf8, TSize* size);
 

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
 
@@ -14,10 +15,14 @@ namespace {
 
 QCursor CursorFor(int cursor) {
   switch (cursor) {
-    case vcl::crSizeAll: return QCursor(Qt::SizeAllCursor);
-    case vcl::crCross: return QCursor(Qt::CrossCursor);
-    case vcl::crArrow: return QCursor(Qt::ArrowCursor);
-    default: break;
+    case vcl::crSizeAll:
+      return QCursor(Qt::SizeAllCursor);
+    case vcl::crCross:
+      return QCursor(Qt::CrossCursor);
+    case vcl::crArrow:
+      return QCursor(Qt::ArrowCursor);
+    default:
+      break;
   }
   const vcl::TCursorImage* image = vcl::Screen().Cursors(vcl::TCursor(cursor));
   if (image == nullptr) return QCursor(Qt::ArrowCursor);
@@ -25,21 +30,55 @@ QCursor CursorFor(int cursor) {
   for (int y = 0; y < image->height; ++y)
     for (int x = 0; x < image->width; ++x) {
       const auto p = image->pixels[std::size_t(y * image->width + x)];
-      pixels.setPixel(x, y, p == vcl::TCursorImage::Black   ? 0xFF000000u
-                            : p == vcl::TCursorImage::White ? 0xFFFFFFFFu
-                                                            : 0x00000000u);
+      pixels.setPixel(x, y,
+                      p == vcl::TCursorImage::Black   ? 0xFF000000u
+                      : p == vcl::TCursorImage::White ? 0xFFFFFFFFu
+                                                      : 0x00000000u);
     }
   return QCursor(QPixmap::fromImage(pixels), image->hotspot.X, image->hotspot.Y);
 }
 
 }  // namespace
 
-QtBackend::QtBackend() = default;
+bool KeyTracker::eventFilter(QObject*, QEvent* event) {
+  auto modifiers = [this](Qt::KeyboardModifiers m) {
+    keys_[vcl::VK_SHIFT] = m & Qt::ShiftModifier;
+    keys_[vcl::VK_CONTROL] = m & Qt::ControlModifier;
+    keys_[vcl::VK_MENU] = m & Qt::AltModifier;
+  };
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool down = event->type() == QEvent::KeyPress;
+      modifiers(key->modifiers());
+      if (key->key() == Qt::Key_Shift) keys_[vcl::VK_SHIFT] = down;
+      if (key->key() == Qt::Key_Control) keys_[vcl::VK_CONTROL] = down;
+      if (key->key() == Qt::Key_Alt) keys_[vcl::VK_MENU] = down;
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+      modifiers(static_cast<QInputEvent*>(event)->modifiers());
+      break;
+    default: break;
+  }
+  return false;
+}
+
+QtBackend::QtBackend() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(&tracker_);
+}
+
 QtBackend::~QtBackend() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(&tracker_);
   if (overriding_) QGuiApplication::restoreOverrideCursor();
 }
 
-QtBackend* QtBackend::Current() { return dynamic_cast<QtBackend*>(&vcl::CurrentBackend()); }
+QtBackend* QtBackend::Current() {
+  return dynamic_cast<QtBackend*>(&vcl::CurrentBackend());
+}
 
 void QtBackend::ShowMessage(std::string_view text) {
   QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Glintrail"),
@@ -58,7 +97,9 @@ int QtBackend::StartTimer(vcl::TTimer& timer, std::uint32_t intervalMs) {
   return id;
 }
 
-void QtBackend::StopTimer(int id) { timers_.erase(id); }
+void QtBackend::StopTimer(int id) {
+  timers_.erase(id);
+}
 
 void QtBackend::SetCursor(int cursor) {
   if (cursor == vcl::crDefault) {
@@ -88,14 +129,21 @@ void QtBackend::ReleaseLater(vcl::TComponent& component) {
   QTimer::singleShot(0, [c] { delete c; });
 }
 
-int QtBackend::ShowModal(vcl::TWinControl&) { return vcl::mrCancel; }
+int QtBackend::ShowModal(vcl::TWinControl&) {
+  return vcl::mrCancel;
+}
 
-void QtBackend::Attach(vcl::TWinControl& control, SurfaceView& view) { views_[&control] = &view; }
+void QtBackend::Attach(vcl::TWinControl& control, SurfaceView& view) {
+  views_[&control] = &view;
+}
 
-void QtBackend::Detach(vcl::TWinControl& control) { views_.erase(&control); }
+void QtBackend::Detach(vcl::TWinControl& control) {
+  views_.erase(&control);
+}
 
 void QtBackend::PresentAll() {
-  for (auto& [control, view] : views_) control->Present();
+  for (auto& [control, view] : views_)
+    control->Present();
 }
 
 }  // namespace glintrail::qt

@@ -13,6 +13,16 @@ namespace glintrail::qt {
 
 class SurfaceView;
 
+// Follows the modifier keys in every key and mouse event the application receives.
+class KeyTracker : public QObject {
+ public:
+  explicit KeyTracker(std::map<int, bool>& keys) : keys_(keys) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::map<int, bool>& keys_;
+};
+
 class QtBackend final : public vcl::Backend {
  public:
   QtBackend();
@@ -42,6 +52,7 @@ class QtBackend final : public vcl::Backend {
   std::map<int, std::unique_ptr<QTimer>> timers_;
   std::map<vcl::TWinControl*, SurfaceView*> views_;
   std::map<int, bool> keys_;
+  KeyTracker tracker_{keys_};
   bool overriding_ = false;
 };
 

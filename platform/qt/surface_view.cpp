@@ -33,10 +33,14 @@ void TrackModifiers(Qt::KeyboardModifiers modifiers) {
 
 int VirtualKey(int key) {
   switch (key) {
-    case Qt::Key_Shift: return vcl::VK_SHIFT;
-    case Qt::Key_Control: return vcl::VK_CONTROL;
-    case Qt::Key_Alt: return vcl::VK_MENU;
-    default: return 0;
+    case Qt::Key_Shift:
+      return vcl::VK_SHIFT;
+    case Qt::Key_Control:
+      return vcl::VK_CONTROL;
+    case Qt::Key_Alt:
+      return vcl::VK_MENU;
+    default:
+      return 0;
   }
 }
 
@@ -86,7 +90,9 @@ void SurfaceView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) SendMouse(vcl::WM_LBUTTONDOWN, event);
 }
 
-void SurfaceView::mouseMoveEvent(QMouseEvent* event) { SendMouse(vcl::WM_MOUSEMOVE, event); }
+void SurfaceView::mouseMoveEvent(QMouseEvent* event) {
+  SendMouse(vcl::WM_MOUSEMOVE, event);
+}
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) SendMouse(vcl::WM_LBUTTONUP, event);
