@@ -159,10 +159,11 @@ void TfrmShowcase::BuildControls() {
   lblCornerRounding->setEnabled(false);
   Label6 = RightLabel(pnlSelection, QStringLiteral("Speed"), 9, 155);
   Label2 = RightLabel(pnlSelection, QStringLiteral("Direction"), 9, 80);
-  cbToolShape = Place(new QComboBox(pnlSelection), 9, 20, 100, 21);
+  // A little wider than designed, so that "Round Rectangle" reads in full.
+  cbToolShape = Place(new QComboBox(pnlSelection), 4, 20, 106, 21);
   cbToolShape->addItems(
       {"Rectangle", "Ellipse", "Square", "Circle", "Round Rectangle", "Round Square"});
-  cbLinePattern = Place(new QComboBox(pnlSelection), 9, 57, 100, 21);
+  cbLinePattern = Place(new QComboBox(pnlSelection), 4, 57, 106, 21);
   cbLinePattern->addItems({"Dot", "Dot Dash", "Dash 2px", "Dash 4px", "Dash 8px"});
   seRoundCorner = Place(new QSpinBox(pnlSelection), 63, 123, 45, 22);
   seRoundCorner->setRange(0, 50);
@@ -173,7 +174,7 @@ void TfrmShowcase::BuildControls() {
   seSpeed->setValue(150);
   btnText = Place(new QPushButton(TextGlyph(), QStringLiteral("Insert Text"), pnlSelection), 9, 180,
                   99, 25);
-  cbDirection = Place(new QComboBox(pnlSelection), 9, 95, 100, 21);
+  cbDirection = Place(new QComboBox(pnlSelection), 4, 95, 106, 21);
   cbDirection->addItems({"Forward", "Reverse"});
   btnExtractData =
       Place(new QPushButton(MagnifierGlyph(), QStringLiteral("Extract Data"), pnlSelection), 8, 211,
