@@ -57,10 +57,6 @@ void TControl::Invalidate() {
   parent_->InvalidateRegion(area.get());
 }
 
-void TControl::Notification(TComponent* component, TOperation operation) {
-  TComponent::Notification(component, operation);
-}
-
 // --- TWinControl --------------------------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {

@@ -45,9 +45,6 @@ class TControl : public TComponent {
   // Asks the parent to repaint this control's area.
   void Invalidate();
 
- protected:
-  void Notification(TComponent* component, TOperation operation) override;
-
  private:
   TRect bounds_{};
   TWinControl* parent_ = nullptr;
