@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/gdi/dc_p.h"
+#include "platform/gdi/rounding_p.h"
 
 namespace glintrail::gdi {
 namespace detail {
@@ -12,20 +13,14 @@ namespace {
 
 constexpr double kKappa = 0.5522847;  // control distance of a quarter-circle cubic
 
-std::int32_t Round(double v) {
-  const double r = std::floor(v + 0.5);
-  if (!(r > std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return std::int32_t(r);
-}
+using detail::RoundHalfUp;
 
 struct PointF {
   double x, y;
 };
 
 void Add(PathData& p, PointF v, std::uint8_t type) {
-  p.points.push_back({Round(v.x), Round(v.y)});
+  p.points.push_back({RoundHalfUp(v.x), RoundHalfUp(v.y)});
   p.types.push_back(type);
 }
 
@@ -175,7 +170,7 @@ void Flatten(PathData& path) {
                  f(path.points[i + 2]), 0, segment);
     const std::uint8_t close = path.types[i + 2] & PT_CLOSEFIGURE;
     for (std::size_t k = 0; k < segment.size(); ++k) {
-      const TPoint p{Round(segment[k].x), Round(segment[k].y)};
+      const TPoint p{RoundHalfUp(segment[k].x), RoundHalfUp(segment[k].y)};
       const bool lastOfCurve = k + 1 == segment.size();
       if (!lastOfCurve && p == flat.points.back()) continue;
       flat.points.push_back(p);

@@ -4,21 +4,13 @@
 #include <limits>
 
 #include "platform/gdi/region.h"
+#include "platform/gdi/rounding_p.h"
 #include "platform/gdi/scan_convert_p.h"
 
 namespace glintrail::gdi {
 namespace {
 
 constexpr std::uint32_t kHeaderSize = sizeof(RGNDATAHEADER);
-
-// floor(v + 0.5), saturated to the 32-bit range.
-std::int32_t RoundHalfUp(double v) {
-  const double r = std::floor(v + 0.5);
-  if (!(r > std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(r);
-}
 
 bool IsUsable(const XFORM* t) {
   return t == nullptr || (t->eM12 == 0 && t->eM21 == 0);
@@ -28,8 +20,10 @@ bool IsUsable(const XFORM* t) {
 pixman_box32_t MapRect(const TRect& r, const XFORM* t) {
   if (t == nullptr) return {r.Left, r.Top, r.Right, r.Bottom};
   const double sx = t->eM11, sy = t->eM22, dx = t->eDx, dy = t->eDy;
-  std::int32_t x1 = RoundHalfUp(sx * r.Left + dx), x2 = RoundHalfUp(sx * r.Right + dx);
-  std::int32_t y1 = RoundHalfUp(sy * r.Top + dy), y2 = RoundHalfUp(sy * r.Bottom + dy);
+  std::int32_t x1 = detail::RoundHalfUp(sx * r.Left + dx),
+               x2 = detail::RoundHalfUp(sx * r.Right + dx);
+  std::int32_t y1 = detail::RoundHalfUp(sy * r.Top + dy),
+               y2 = detail::RoundHalfUp(sy * r.Bottom + dy);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   return {x1, y1, x2, y2};
