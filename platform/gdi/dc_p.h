@@ -32,8 +32,6 @@ void RecordRectangle(PathData& path, std::int32_t l, std::int32_t t, std::int32_
 void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b);
 void RecordRoundRect(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
                      std::int32_t w, std::int32_t h);
-bool RecordText(PathData& path, const LOGFONT& font, std::int32_t x, std::int32_t y,
-                std::string_view utf8);
 
 void Flatten(PathData& path);
 // Replaces a flattened path by the pieces a stroke of this width covers.

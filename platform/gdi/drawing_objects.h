@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/gdi/color.h"
@@ -89,6 +90,8 @@ class FontObject final : public GdiObject {
  public:
   explicit FontObject(LOGFONT f) : GdiObject(ObjectKind::Font), font(std::move(f)) {}
   const LOGFONT font;
+  // The loaded face, made by the text services on first use and kept while the font lives.
+  mutable std::shared_ptr<void> realized;
 };
 using HFONT = FontObject*;
 HFONT CreateFontIndirect(const LOGFONT& font);

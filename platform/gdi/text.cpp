@@ -226,19 +226,14 @@ double LayOut(Face& face, std::int32_t x, std::int32_t y, std::string_view utf8,
   return penX - x;
 }
 
-}  // namespace
-
-namespace detail {
-
-bool RecordText(PathData& path, const LOGFONT& font, std::int32_t x, std::int32_t y,
-                std::string_view utf8) {
-  Face face(font);
-  if (!face.Valid()) return false;
-  LayOut(face, x, y, utf8, &path);
-  return true;
+// The face of the context's font, loaded once per font object; the default font's each time.
+std::shared_ptr<Face> FaceFor(const DeviceContext& dc) {
+  if (dc.font == nullptr) return std::make_shared<Face>(LOGFONT{});
+  if (!dc.font->realized) dc.font->realized = std::make_shared<Face>(dc.font->font);
+  return std::static_pointer_cast<Face>(dc.font->realized);
 }
 
-}  // namespace detail
+}  // namespace
 
 std::string ResolveFontFamily(const std::string& faceName) {
   LOGFONT f;
@@ -266,26 +261,29 @@ std::vector<std::string> EnumFonts() {
 
 bool GetTextExtentPoint32(HDC dc, std::string_view utf8, TSize* size) {
   if (dc == nullptr || size == nullptr) return false;
-  Face face(dc->font != nullptr ? dc->font->font : LOGFONT{});
-  if (!face.Valid()) return false;
-  const double width = LayOut(face, 0, 0, utf8, nullptr);
+  const std::shared_ptr<Face> face = FaceFor(*dc);
+  if (!face->Valid()) return false;
+  const double width = LayOut(*face, 0, 0, utf8, nullptr);
   *size = {std::int32_t(std::lround(width)),
-           std::int32_t(std::lround(face.Ascent() + face.Descent()))};
+           std::int32_t(std::lround(face->Ascent() + face->Descent()))};
   return true;
 }
 
 bool TextOut(HDC dc, std::int32_t x, std::int32_t y, std::string_view utf8) {
   if (dc == nullptr) return false;
-  const LOGFONT font = dc->font != nullptr ? dc->font->font : LOGFONT{};
-  if (dc->pathState == DeviceContext::PathState::Open)
-    return detail::RecordText(dc->path, font, x, y, utf8);
+  const std::shared_ptr<Face> face = FaceFor(*dc);
+  if (!face->Valid()) return false;
+  if (dc->pathState == DeviceContext::PathState::Open) {
+    LayOut(*face, x, y, utf8, &dc->path);
+    return true;
+  }
   TSize cell{};
   if (dc->bkMode == OPAQUE && GetTextExtentPoint32(dc, utf8, &cell)) {
     const pixman_box32_t box{x, y, x + cell.cx, y + cell.cy};
     detail::PaintBoxes(*dc, {&box, 1}, {BS_SOLID, dc->bkColor, 0}, R2_COPYPEN);
   }
   PathData glyphs;
-  if (!detail::RecordText(glyphs, font, x, y, utf8)) return false;
+  LayOut(*face, x, y, utf8, &glyphs);
   UniqueRgn area(detail::RegionOf(glyphs, WINDING));
   detail::PaintBoxes(*dc, RegionBoxes(area.get()), {BS_SOLID, dc->textColor, 0}, R2_COPYPEN);
   return true;
