@@ -136,8 +136,9 @@ bool TSelectionManager::InverseSelection() {
   ClearAll(true);
   bool changed = false;
   if (FBoundsRegion != nullptr) {
-    gdi::UniqueRgn before(gdi::CreateRectRgn(0, 0, 0, 0));
-    gdi::CombineRgn(before.get(), FRegion, nullptr, gdi::RGN_COPY);
+    HRGN copy = nullptr;
+    CopyRegion(copy, FRegion);
+    gdi::UniqueRgn before(copy);
     gdi::CombineRgn(FRegion, FRegion, FBoundsRegion, gdi::RGN_XOR);
     changed = !gdi::EqualRgn(before.get(), FRegion);
   }

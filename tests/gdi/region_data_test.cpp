@@ -17,14 +17,9 @@ using Rects = std::vector<TRect>;
 
 class RegionDataTest : public glintrail::testing::LiveObjectsTest {};
 
-HRGN FromRects(const Rects& rects, const XFORM* transform = nullptr) {
-  std::vector<std::byte> data = PackRegionData(rects);
-  return ExtCreateRegion(transform, std::uint32_t(data.size()),
-                         reinterpret_cast<const RGNDATA*>(data.data()));
-}
-
 TEST_F(RegionDataTest, TwoCallProtocolGivesSizeThenHeaderAndRectangles) {
-  UniqueRgn r(FromRects({{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}}));
+  UniqueRgn r(
+      testing::RegionOfRects({{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}}));
   const std::uint32_t size = GetRegionData(r.get(), 0, nullptr);
   ASSERT_EQ(size, sizeof(RGNDATAHEADER) + 4 * sizeof(TRect));
   std::vector<std::byte> buffer(size);
@@ -41,11 +36,11 @@ TEST_F(RegionDataTest, TwoCallProtocolGivesSizeThenHeaderAndRectangles) {
 }
 
 TEST_F(RegionDataTest, CreatingWithoutTransformUnionsTheRectangles) {
-  UniqueRgn stacked(FromRects({{0, 0, 10, 5}, {0, 5, 10, 10}}));
+  UniqueRgn stacked(testing::RegionOfRects({{0, 0, 10, 5}, {0, 5, 10, 10}}));
   EXPECT_EQ(RectsOf(stacked.get()), (Rects{{0, 0, 10, 10}}));
-  UniqueRgn overlapping(FromRects({{5, 5, 15, 15}, {0, 0, 10, 10}, {3, 3, 3, 9}}));
+  UniqueRgn overlapping(testing::RegionOfRects({{5, 5, 15, 15}, {0, 0, 10, 10}, {3, 3, 3, 9}}));
   EXPECT_EQ(RectsOf(overlapping.get()), (Rects{{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}}));
-  UniqueRgn empty(FromRects({}));
+  UniqueRgn empty(testing::RegionOfRects({}));
   EXPECT_EQ(RectsOf(empty.get()), Rects{});
 }
 
@@ -66,11 +61,11 @@ TEST_F(RegionDataTest, TransformRoundsEveryMappedCornerHalfUp) {
   };
   for (const Case& c : cases) {
     const XFORM t{c.factor, 0, 0, c.factor, 0, 0};
-    UniqueRgn r(FromRects({c.in}, &t));
+    UniqueRgn r(testing::RegionOfRects({c.in}, &t));
     EXPECT_EQ(RectsOf(r.get()), c.out) << c.factor << " " << c.in.Left;
   }
   const XFORM shifted{1, 0, 0, 1, 10, 20};
-  UniqueRgn r(FromRects({{2, 3, 7, 9}}, &shifted));
+  UniqueRgn r(testing::RegionOfRects({{2, 3, 7, 9}}, &shifted));
   EXPECT_EQ(RectsOf(r.get()), (Rects{{12, 23, 17, 29}}));
 }
 
@@ -108,7 +103,7 @@ TEST_F(RegionDataTest, TransformMatchesThePixelModel) {
       expected.Fill({map(f, t.eDx, r.Left), map(f, t.eDy, r.Top), map(f, t.eDx, r.Right),
                      map(f, t.eDy, r.Bottom)},
                     true);
-    UniqueRgn region(FromRects(rects, &t));
+    UniqueRgn region(testing::RegionOfRects(rects, &t));
     EXPECT_EQ(testing::PixelsOf(region.get(), expected), expected);
     EXPECT_TRUE(testing::IsCanonicalBanding(RectsOf(region.get())));
   }

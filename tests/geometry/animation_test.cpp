@@ -10,9 +10,7 @@
 namespace glintrail {
 namespace {
 
-TPath Path(std::vector<TPoint> points, std::vector<std::uint8_t> types) {
-  return {std::move(points), std::move(types)};
-}
+using testing::Path;
 
 // The pixels one call visits, in order, for a path of closed figures.
 std::vector<TPoint> WalkOrder(const TPath& path) {

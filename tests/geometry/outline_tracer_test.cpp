@@ -12,21 +12,13 @@
 namespace glintrail {
 namespace {
 
+using testing::Path;
+
 using gdi::UniqueRgn;
 using Rects = std::vector<TRect>;
 using testing::PixelSet;
 
 class OutlineTracerTest : public testing::LiveObjectsTest {};
-
-HRGN FromRects(const Rects& rects) {
-  std::vector<std::byte> data = gdi::PackRegionData(rects);
-  return gdi::ExtCreateRegion(nullptr, std::uint32_t(data.size()),
-                              reinterpret_cast<const gdi::RGNDATA*>(data.data()));
-}
-
-TPath Path(std::vector<TPoint> points, std::vector<std::uint8_t> types) {
-  return {std::move(points), std::move(types)};
-}
 
 struct TraceCase {
   const char* name;
@@ -56,25 +48,25 @@ TEST_F(OutlineTracerTest, TracesTheDocumentedShapes) {
       {"empty", {}, TPath{}},
   };
   for (const TraceCase& c : cases) {
-    UniqueRgn r(FromRects(c.rects));
+    UniqueRgn r(testing::RegionOfRects(c.rects));
     EXPECT_EQ(RegionToTPath(r.get(), false), c.outline) << c.name;
   }
 }
 
 TEST_F(OutlineTracerTest, StackedRectanglesGiveOneFigureOrContinueTheirSharedEdge) {
-  UniqueRgn same(FromRects({{0, 0, 10, 5}, {0, 5, 10, 10}}));
+  UniqueRgn same(testing::RegionOfRects({{0, 0, 10, 5}, {0, 5, 10, 10}}));
   EXPECT_EQ(RegionToTPath(same.get(), false),
             Path({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {6, 2, 2, 3}));
-  UniqueRgn wider(FromRects({{0, 0, 10, 5}, {0, 5, 12, 10}}));
+  UniqueRgn wider(testing::RegionOfRects({{0, 0, 10, 5}, {0, 5, 12, 10}}));
   EXPECT_EQ(RegionToTPath(wider.get(), false),
             Path({{0, 0}, {10, 0}, {10, 5}, {12, 5}, {12, 10}, {0, 10}}, {6, 2, 2, 2, 2, 3}));
 }
 
 TEST_F(OutlineTracerTest, ReductionDropsTheLastColumnAndRowInPlace) {
-  UniqueRgn r(FromRects({{2, 3, 7, 9}}));
+  UniqueRgn r(testing::RegionOfRects({{2, 3, 7, 9}}));
   EXPECT_EQ(RegionToTPath(r.get(), true), Path({{2, 3}, {6, 3}, {6, 8}, {2, 8}}, {6, 2, 2, 3}));
   EXPECT_EQ(testing::RectsOf(r.get()), (Rects{{2, 3, 6, 8}}));
-  UniqueRgn thin(FromRects({{0, 0, 1, 10}}));
+  UniqueRgn thin(testing::RegionOfRects({{0, 0, 1, 10}}));
   EXPECT_EQ(RegionToTPath(thin.get(), true), TPath{});
   EXPECT_EQ(testing::RectsOf(thin.get()), Rects{});
   EXPECT_EQ(RegionToTPath(nullptr, true), TPath{});

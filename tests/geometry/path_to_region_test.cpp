@@ -9,14 +9,12 @@
 namespace glintrail {
 namespace {
 
+using testing::Path;
+
 using gdi::UniqueRgn;
 using Rects = std::vector<TRect>;
 
 class PathToRegionTest : public testing::LiveObjectsTest {};
-
-TPath Path(std::vector<TPoint> points, std::vector<std::uint8_t> types) {
-  return {std::move(points), std::move(types)};
-}
 
 const TPath kSquareWithHole =
     Path({{0, 0}, {30, 0}, {30, 30}, {0, 30}, {10, 10}, {10, 20}, {20, 20}, {20, 10}},

@@ -9,12 +9,10 @@
 namespace glintrail {
 namespace {
 
+using testing::Path;
+
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-TPath Path(std::vector<TPoint> points, std::vector<std::uint8_t> types) {
-  return {std::move(points), std::move(types)};
-}
 
 TEST(PointsTest, CorrectPointsOrderNormalisesBothPointsInPlace) {
   TPoint a{9, 2}, b{3, 7};

@@ -14,15 +14,9 @@ using Rects = std::vector<TRect>;
 
 class RegionDataRoutinesTest : public testing::LiveObjectsTest {};
 
-HRGN FromRects(const Rects& rects) {
-  std::vector<std::byte> data = gdi::PackRegionData(rects);
-  return gdi::ExtCreateRegion(nullptr, std::uint32_t(data.size()),
-                              reinterpret_cast<const gdi::RGNDATA*>(data.data()));
-}
-
 TEST_F(RegionDataRoutinesTest, ExtractRegionDataGivesBoundsAndBandedRectangles) {
   const Rects rects{{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}};
-  UniqueRgn r(FromRects(rects));
+  UniqueRgn r(testing::RegionOfRects(rects));
   TRegion data{{1, 2, 3, 4}, {{9, 9, 9, 9}}};
   ExtractRegionData(r.get(), data);
   EXPECT_EQ(data.Bounds, (TRect{0, 0, 30, 30}));
@@ -48,7 +42,7 @@ TEST_F(RegionDataRoutinesTest, NullRegionWritesNothing) {
 }
 
 TEST_F(RegionDataRoutinesTest, CopyRegionMakesAnIndependentEqualRegion) {
-  UniqueRgn source(FromRects({{0, 0, 5, 5}, {10, 0, 12, 3}}));
+  UniqueRgn source(testing::RegionOfRects({{0, 0, 5, 5}, {10, 0, 12, 3}}));
   HRGN copy = nullptr;
   CopyRegion(copy, source.get());
   UniqueRgn owned(copy);
@@ -69,7 +63,7 @@ TEST_F(RegionDataRoutinesTest, TransformRegionScalesThenShifts) {
       {3, {5, 5}, {{13, 17, 33, 41}}},   {0, {-1, -1}, {{1, 2, 6, 8}}},
       {-1, {0, 0}, {{1, 2, 4, 5}}},  // edges 1, 1.5, 3.5, 4.5 round half up
   };
-  UniqueRgn r(FromRects({{2, 3, 7, 9}}));
+  UniqueRgn r(testing::RegionOfRects({{2, 3, 7, 9}}));
   for (const Case& c : cases) {
     UniqueRgn t(TransformRegion(r.get(), c.zoom, c.shift));
     EXPECT_EQ(testing::RectsOf(t.get()), c.out) << c.zoom;

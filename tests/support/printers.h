@@ -29,4 +29,12 @@ inline void PrintTo(const TPointInfo& p, std::ostream* os) {
   *os << " corner " << int(p.Corner) << " type " << int(p.PointType) << " next " << p.NextIndex;
 }
 
+namespace testing {
+
+// A path from its points and type bytes.
+inline TPath Path(std::vector<TPoint> points, std::vector<std::uint8_t> types) {
+  return {std::move(points), std::move(types)};
+}
+
+}  // namespace testing
 }  // namespace glintrail

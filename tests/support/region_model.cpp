@@ -34,9 +34,12 @@ std::vector<TRect> RowRuns(const PixelSet& set) {
 }
 
 gdi::HRGN RegionOf(const PixelSet& set) {
-  const std::vector<TRect> runs = RowRuns(set);
-  std::vector<std::byte> data = gdi::PackRegionData(runs);
-  return gdi::ExtCreateRegion(nullptr, std::uint32_t(data.size()),
+  return RegionOfRects(RowRuns(set));
+}
+
+gdi::HRGN RegionOfRects(const std::vector<TRect>& rects, const gdi::XFORM* transform) {
+  const std::vector<std::byte> data = gdi::PackRegionData(rects);
+  return gdi::ExtCreateRegion(transform, std::uint32_t(data.size()),
                               reinterpret_cast<const gdi::RGNDATA*>(data.data()));
 }
 

@@ -50,6 +50,8 @@ class PixelSet {
 std::vector<TRect> RowRuns(const PixelSet& set);
 // A new region holding exactly the set's pixels.
 gdi::HRGN RegionOf(const PixelSet& set);
+// A new region from rectangles as region data, unioned (or mapped by the transform).
+gdi::HRGN RegionOfRects(const std::vector<TRect>& rects, const gdi::XFORM* transform = nullptr);
 // The region's pixels inside the window of `like`, read through PtInRegion.
 PixelSet PixelsOf(gdi::HRGN region, const PixelSet& like);
 // The rectangles of a region, read with GetRegionData.

@@ -136,14 +136,14 @@ TEST_F(GraphicsTest, DamagedAndTruncatedFilesThrowAndChangeNothing) {
 
 TEST_F(GraphicsTest, LoadsPalettedBmpAndPng) {
   // a 2 x 2 BMP of 8 bits with a two-colour palette
-  std::vector<std::uint8_t> bmp{'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0,   0,  // file header
-                                40,  0,   0,  0, 2, 0, 0, 0, 2, 0, 0,  0, 1,   0, 8,
-                                0,   0,   0,  0, 0, 8, 0, 0, 0, 0, 0,  0, 0,   0, 0,
-                                0,   0,   2,  0, 0, 0, 0, 0, 0, 0, 0,  0, 255, 0,  // palette 0: red
-                                                                                   // (B, G, R, 0)
-                                255, 0,   0,  0,   // palette 1: blue
-                                0,   1,   0,  0,   // bottom row: red, blue
-                                1,   1,   0,  0};  // top row: blue, blue
+  std::vector<std::uint8_t> bmp{'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
+                                40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 8, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255,
+                                0,             // palette 0: red
+                                               // (B, G, R, 0)
+                                255, 0, 0, 0,  // palette 1: blue
+                                0, 1, 0, 0,    // bottom row: red, blue
+                                1, 1, 0, 0};   // top row: blue, blue
   TBitmap paletted;
   paletted.LoadFromMemory(bmp);
   EXPECT_EQ(paletted.Canvas().Pixels(0, 1), clRed);
