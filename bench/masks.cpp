@@ -100,9 +100,11 @@ const Input& BlobInput(int size) {
   return *slot;
 }
 
-const Input& NoiseInput() {
-  static std::unique_ptr<Input> input = MakeInput(Noise(1024));
-  return *input;
+const Input& NoiseInput(int size) {
+  static std::map<int, std::unique_ptr<Input>> cache;
+  auto& slot = cache[size];
+  if (!slot) slot = MakeInput(Noise(size));
+  return *slot;
 }
 
 TPath OutlineOf(const Input& input) {

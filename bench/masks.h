@@ -41,8 +41,8 @@ struct Input {
 
 // Random blobs of size x size pixels (N = 30, 300, 3000 for 256, 1024, 4096).
 const Input& BlobInput(int size);
-// The 1024 x 1024 noise mask.
-const Input& NoiseInput();
+// A size x size noise mask (1024 unless told).
+const Input& NoiseInput(int size = 1024);
 // The input's outline as the selection manager traces it (reduced, so the dashes run on the
 // region's own last row and column).
 TPath OutlineOf(const Input& input);

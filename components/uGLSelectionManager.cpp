@@ -2,6 +2,7 @@
 #include "components/uGLSelectionManager.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace glintrail {
 namespace {
@@ -72,7 +73,28 @@ void TSelectionManager::Rebuild(std::int32_t zoom, bool reduce) {
   FZoomedRegion = TransformRegion(FRegion, zoom, FStartPoint);
   FPath = RegionToTPath(FZoomedRegion, reduce);
   if (FDirection == dReverse) ReverseTPathArray(FPath);
+  traced_ = {zoom, FStartPoint, reduce};
   ++rebuilds_;
+}
+
+bool TSelectionManager::MoveOutline(std::int32_t dx, std::int32_t dy) {
+  // Tracing is blind to position, and at whole scales moving the selection by (dx, dy) moves
+  // its zoomed copy by exactly (dx, dy) times the scale; a reduced copy is not the transform.
+  if (traced_.reduced || traced_.zoom != FZoomFactor || FZoomFactor < 0 || FZoomedRegion == nullptr)
+    return false;
+  const std::int64_t scale = std::int64_t(FZoomFactor) + 1;
+  const std::int64_t mx = dx * scale + (std::int64_t(FStartPoint.X) - traced_.start.X);
+  const std::int64_t my = dy * scale + (std::int64_t(FStartPoint.Y) - traced_.start.Y);
+  TRect box{};
+  gdi::GetRgnBox(FZoomedRegion, &box);
+  auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (!fits(box.Left + mx) || !fits(box.Right + mx) || !fits(box.Top + my) ||
+      !fits(box.Bottom + my))
+    return false;
+  gdi::OffsetRgn(FZoomedRegion, std::int32_t(mx), std::int32_t(my));
+  OffSetTPath(FPath, {std::int32_t(mx), std::int32_t(my)});
+  traced_.start = FStartPoint;
+  return true;
 }
 
 void TSelectionManager::UpdateTimer() {
@@ -82,22 +104,10 @@ void TSelectionManager::UpdateTimer() {
 void TSelectionManager::ClearAll(bool emptyPath) {
   if (FPath.Points.empty()) return;
   if (FWinControl != nullptr) {
-    gdi::HDC dc = FCanvas->Handle();
-    gdi::BeginPath(dc);
-    gdi::SetBkMode(dc, gdi::TRANSPARENT);
-    gdi::SetPolyFillMode(dc, gdi::WINDING);
-    DrawPathPolygons(dc, FPath);
-    gdi::EndPath(dc);
-    gdi::FlattenPath(dc);
-    gdi::UniqueObject<gdi::PenObject> wide(gdi::CreatePen(gdi::PS_SOLID, kErasePenWidth, clBlack));
-    gdi::HGDIOBJ canvasPen = gdi::SelectObject(dc, wide.get());
-    gdi::WidenPath(dc);
-    if (canvasPen != nullptr)
-      gdi::SelectObject(dc, canvasPen);
-    else
-      gdi::ResetSelection(dc, gdi::ObjectKind::Pen);
-    gdi::UniqueRgn area(gdi::PathToRegion(dc));
-    InvalidateRegion(FWinControl, area.get());
+    // Exactly the pixels the dashes were drawn on, as far as they lie on the control.
+    const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
+    gdi::UniqueRgn drawn(OutlineDashRegion(FPath, client));
+    InvalidateRegion(FWinControl, drawn.get());
   }
   if (emptyPath) FPath = {};
 }
@@ -253,9 +263,14 @@ void TSelectionManager::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
 
 void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
   if (!IsValid() || FPath.Points.empty()) return;
-  ClearAll(true);
+  ClearAll(false);
+  TRect box{};
+  gdi::GetRgnBox(FRegion, &box);
+  const bool exact =
+      std::int64_t(box.Left) + dx >= INT32_MIN && std::int64_t(box.Right) + dx <= INT32_MAX &&
+      std::int64_t(box.Top) + dy >= INT32_MIN && std::int64_t(box.Bottom) + dy <= INT32_MAX;
   ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
-  Rebuild(FZoomFactor, false);
+  if (!exact || !MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
 }
 
 }  // namespace glintrail

@@ -69,6 +69,9 @@ class TSelectionManager : public TGlintrail {
 
  private:
   void Rebuild(std::int32_t zoom, bool reduce);
+  // Moves the outline with the selection instead of tracing it again; false where that would
+  // not give exactly the traced result.
+  bool MoveOutline(std::int32_t dx, std::int32_t dy);
   void UpdateTimer();
   void ReplaceRegion(HRGN fresh);
 
@@ -84,6 +87,12 @@ class TSelectionManager : public TGlintrail {
   TPoint FAnchor{};
   TPoint FLastMovePoint{};
   std::uint64_t rebuilds_ = 0;
+  // What the zoomed region and the outline were last traced with.
+  struct {
+    std::int32_t zoom = 0;
+    TPoint start;
+    bool reduced = true;
+  } traced_;
 };
 
 }  // namespace glintrail

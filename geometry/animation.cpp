@@ -1,4 +1,7 @@
 // The crawling dashes: one animation step of an outline per call.
+#include <array>
+
+#include "geometry/dash_walk_p.h"
 #include "geometry/uGLRoutines.h"
 #include "geometry/wrap_int_p.h"
 #include "platform/vcl/backend.h"
@@ -24,9 +27,105 @@ const TLinePatternArray& PatternOf(TLinesPattern pattern) {
   }
 }
 
-void Step(TMovingDotsData& data, TPoint from, TPoint to) {
-  gdi::LineDDA(from.X, from.Y, to.X, to.Y, MovingDots, &data);
-}
+// Draws the dashes of one animation step, segment by segment. Only the steps on the canvas's
+// surface are drawn; the pattern index still counts every step of the walk. Where nothing clips
+// the canvas, pixels are written straight into the surface, one write each.
+class DashPainter {
+ public:
+  explicit DashPainter(TMovingDotsData& data) : data_(data) {
+    for (std::size_t i = 0; i < 16; ++i)
+      colors_[i] = gdi::ColorToPixel((*data.Pattern)[i] != 0 ? clBlack : clWhite);
+  }
+
+  void Segment(TPoint from, TPoint to) {
+    if (!bound_) Bind();
+    if (direct_ && (from.X == to.X || from.Y == to.Y) && Contains(from) && Contains(to))
+      return WriteWhole(from, to);  // the common case: a straight segment on the surface
+    const detail::SegmentSteps steps(from, to);
+    const auto [first, last] = steps.Inside(clip_);
+    if (first < last) {
+      data_.Counter = detail::Add32(data_.Counter, std::int32_t(std::uint32_t(first)));
+      if (direct_ && steps.Straight())
+        WriteRun(steps, first, last);
+      else
+        steps.ForEachPixel(first, last, [this](std::int32_t x, std::int32_t y) { Plot(x, y); });
+    }
+    // The steps after the surface, like those before it, only move the pattern on.
+    data_.Counter = detail::Add32(data_.Counter, std::int32_t(std::uint32_t(steps.Count() - last)));
+  }
+
+  // What the direct writes changed, marked once.
+  void Finish() {
+    if (changed_.Left < changed_.Right) surface_->MarkChanged(changed_);
+  }
+
+ private:
+  // The canvas's context is asked for only when there is something to draw.
+  void Bind() {
+    gdi::HDC dc = data_.Canvas->Handle();
+    surface_ = dc->Target();
+    if (surface_ != nullptr) clip_ = {0, 0, surface_->Width(), surface_->Height()};
+    direct_ = surface_ != nullptr && !dc->clip;
+    if (surface_ != nullptr) width_ = surface_->Width();
+    bound_ = true;
+  }
+
+  void Plot(std::int32_t x, std::int32_t y) {
+    if (!direct_) return MovingDots(x, y, &data_);
+    surface_->Row(y)[x] = colors_[std::uint32_t(data_.Counter) & 15];
+    surface_->MarkPixelChanged(x, y);
+    data_.Counter = detail::Add32(data_.Counter, 1);
+  }
+
+  bool Contains(TPoint p) const {
+    return p.X >= clip_.Left && p.X < clip_.Right && p.Y >= clip_.Top && p.Y < clip_.Bottom;
+  }
+
+  void Changed(TPoint a, TPoint b) {
+    const TRect r{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1,
+                  std::max(a.Y, b.Y) + 1};
+    if (changed_.Left >= changed_.Right) {
+      changed_ = r;
+      return;
+    }
+    changed_ = {std::min(changed_.Left, r.Left), std::min(changed_.Top, r.Top),
+                std::max(changed_.Right, r.Right), std::max(changed_.Bottom, r.Bottom)};
+  }
+
+  void WriteWhole(TPoint from, TPoint to) {
+    const std::int32_t n = std::max(std::abs(to.X - from.X), std::abs(to.Y - from.Y));
+    if (n == 0) return;
+    const std::ptrdiff_t stride = from.Y == to.Y
+                                      ? (to.X > from.X ? 1 : -1)
+                                      : (to.Y > from.Y ? 1 : -1) * std::ptrdiff_t(width_);
+    gdi::Pixel* p = surface_->Row(from.Y) + from.X;
+    std::uint32_t k = std::uint32_t(data_.Counter);
+    for (std::int32_t i = 0; i < n; ++i, p += stride)
+      *p = colors_[k++ & 15];
+    data_.Counter = detail::Wrap(k);
+    Changed(from, to);
+  }
+
+  void WriteRun(const detail::SegmentSteps& steps, std::int64_t first, std::int64_t last) {
+    const TPoint a = steps.At(first), b = steps.At(last - 1), unit = steps.MajorStep();
+    const std::ptrdiff_t stride = unit.X + std::ptrdiff_t(unit.Y) * surface_->Width();
+    gdi::Pixel* p = surface_->Row(a.Y) + a.X;
+    std::uint32_t k = std::uint32_t(data_.Counter);
+    for (std::int64_t i = first; i < last; ++i, p += stride)
+      *p = colors_[k++ & 15];
+    data_.Counter = detail::Wrap(k);
+    surface_->MarkChanged(
+        {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1});
+  }
+
+  TMovingDotsData& data_;
+  gdi::Surface* surface_ = nullptr;
+  TRect clip_{};
+  TRect changed_{};
+  std::int32_t width_ = 0;
+  bool direct_ = false, bound_ = false;
+  std::array<gdi::Pixel, 16> colors_{};
+};
 
 }  // namespace
 
@@ -42,20 +141,11 @@ void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path, TLinesPattern 
   if (DotsPhase <= 0) DotsPhase = 15;
   TMovingDotsData data{&canvas, DotsPhase, &entries};
   --DotsPhase;
-  const std::size_t n = std::min(path.Points.size(), path.Types.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t kind = path.Types[i] & ~PT_CLOSEFIGURE;
-    if (kind == PT_LINETO && i > 0) Step(data, path.Points[i - 1], path.Points[i]);
-    if (kind == PT_BEZIERTO) vcl::ShowMessage("PT_BEZIERTO");
-    if (kind == PT_MOVETO) canvas.MoveTo(path.Points[i].X, path.Points[i].Y);
-    if ((path.Types[i] & PT_CLOSEFIGURE) == 0) continue;
-    for (std::size_t j = i + 1; j-- > 0;) {  // the nearest plain move-to at or before i
-      if (path.Types[j] == PT_MOVETO) {
-        Step(data, path.Points[i], path.Points[j]);
-        break;
-      }
-    }
-  }
+  DashPainter painter(data);
+  detail::WalkOutline(
+      path, [&](TPoint a, TPoint b) { painter.Segment(a, b); },
+      [&](TPoint p) { canvas.MoveTo(p.X, p.Y); }, [] { vcl::ShowMessage("PT_BEZIERTO"); });
+  painter.Finish();
 }
 
 void DrawPathPolygons(gdi::HDC dc, const TPath& path) {

@@ -211,12 +211,11 @@ class OutlineBuilder {
   TCorner pendingKind_ = cLT;
 };
 
-// Leaves the pixels (x, y) for which (x + 1, y + 1) was in the region too.
+// Leaves the pixels (x, y) for which (x + 1, y + 1) was in the region too: the region and its
+// copy moved up and left by one.
 void Reduce(HRGN region) {
-  gdi::UniqueRgn moved(TransformRegion(region, 0, {-1, -1}));
-  if (!moved) return;
-  gdi::CombineRgn(moved.get(), region, moved.get(), gdi::RGN_DIFF);
-  gdi::CombineRgn(region, region, moved.get(), gdi::RGN_DIFF);
+  gdi::UniqueRgn moved(gdi::CreateScaledRgn(region, 1, -1, -1));
+  if (moved) gdi::CombineRgn(region, region, moved.get(), gdi::RGN_AND);
 }
 
 }  // namespace

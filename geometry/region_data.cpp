@@ -1,4 +1,5 @@
 // Reading a region's data into records, and copying, scaling and shifting regions.
+#include <limits>
 #include <vector>
 
 #include "geometry/uGLRoutines.h"
@@ -52,16 +53,14 @@ void ExtractRegionBounds(HRGN region, TRect& dest) {
 }
 
 void CopyRegion(HRGN& dest, HRGN source) {
-  if (source == nullptr) {
-    dest = nullptr;
-    return;
-  }
-  RegionDataBuffer data(source);
-  dest = data.Valid() ? gdi::ExtCreateRegion(nullptr, data.Size(), data.Data()) : nullptr;
+  dest = gdi::CreateScaledRgn(source, 1, 0, 0);
 }
 
 HRGN TransformRegion(HRGN region, std::int32_t zoomFactor, TPoint shift) {
   if (region == nullptr) return nullptr;
+  // Whole scales map every edge exactly: one pass over the bands.
+  if (zoomFactor >= 0 && zoomFactor < std::numeric_limits<std::int32_t>::max())
+    if (HRGN scaled = gdi::CreateScaledRgn(region, zoomFactor + 1, shift.X, shift.Y)) return scaled;
   RegionDataBuffer data(region);
   if (!data.Valid()) return nullptr;
   const float f = ScaleFactor(zoomFactor);

@@ -97,6 +97,10 @@ void MovingDots(std::int32_t x, std::int32_t y, void* data);
 void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern);
 // Hands every closed figure to the context as a polygon (a figure of its path when one is open).
 void DrawPathPolygons(gdi::HDC dc, const TPath& path);
+// Exactly the pixels inside clip that an animation step of the path sets, as a new region the
+// caller owns: what erasing the drawn dashes must repaint. Costs about what the path's segments
+// and the clipped pixels of its slanted segments cost, however long its straight ones are.
+HRGN OutlineDashRegion(const TPath& path, const TRect& clip);
 
 // --- Selection masks ---------------------------------------------------------------------------
 

@@ -46,6 +46,18 @@ HGDIOBJ DeviceContext::Select(HGDIOBJ object) {
   }
 }
 
+int SelectClipRgn(HDC dc, HRGN region) {
+  if (dc == nullptr) return ERROR;
+  if (region == nullptr) {
+    dc->clip.reset();
+    return SIMPLEREGION;
+  }
+  UniqueRgn copy(CreateScaledRgn(region, 1, 0, 0));
+  if (!copy) return ERROR;
+  dc->clip = std::move(copy);
+  return CombineRgn(dc->clip.get(), dc->clip.get(), nullptr, RGN_COPY);
+}
+
 HDC CreateCompatibleDC(HDC) {
   return new DeviceContext(nullptr);
 }

@@ -77,6 +77,8 @@ class DeviceContext final : public GdiObject {
   enum class PathState : std::uint8_t { None, Open, Closed };
   PathState pathState = PathState::None;
   PathData path;
+  // Drawing reaches only these pixels when set (the context's own copy).
+  UniqueRgn clip;
 
  private:
   Surface* surface_;
@@ -95,6 +97,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Returns the slot of that kind to the context's default (black pen, white brush, default font)
 // or, for bitmaps, to no bitmap.
 void ResetSelection(HDC dc, ObjectKind kind);
+
+// Limits every later drawing call to a copy of the region; nullptr removes the limit. Returns
+// the kind of the new clip region (SIMPLEREGION for none), or ERROR.
+int SelectClipRgn(HDC dc, HRGN region);
 
 int SetROP2(HDC dc, int mode);
 int GetROP2(HDC dc);

@@ -1,6 +1,7 @@
 // What the drawing files share inside the platform layer.
 #pragma once
 
+#include <algorithm>
 #include <span>
 
 #include "platform/gdi/dc.h"
@@ -18,6 +19,39 @@ LOGBRUSH EffectiveBrush(const DeviceContext& dc, HBRUSH override = nullptr);
 
 // The mix mode applied to one pixel: pen (or brush) colour p over destination d.
 Pixel Mix(int rop2, Pixel p, Pixel d);
+
+// Calls visit(r) for each part of r (already on the surface) that the context's clip region
+// lets through, top to bottom.
+template <class Visit>
+void ForEachUnclipped(const DeviceContext& dc, const TRect& r, Visit&& visit) {
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  if (!dc.clip) {
+    visit(r);
+    return;
+  }
+  const std::span<const pixman_box32_t> boxes = RegionBoxes(dc.clip.get());
+  // Bands run top to bottom, so the boxes' bottoms never decrease.
+  auto b = std::partition_point(boxes.begin(), boxes.end(),
+                                [&](const pixman_box32_t& box) { return box.y2 <= r.Top; });
+  for (; b != boxes.end() && b->y1 < r.Bottom; ++b) {
+    const TRect part{std::max(r.Left, b->x1), std::max(r.Top, b->y1), std::min(r.Right, b->x2),
+                     std::min(r.Bottom, b->y2)};
+    if (part.Left < part.Right && part.Top < part.Bottom) visit(part);
+  }
+}
+
+// The smallest rectangle holding both (an empty one holds nothing).
+inline TRect Bounds(const TRect& a, const TRect& b) {
+  if (a.Left >= a.Right || a.Top >= a.Bottom) return b;
+  if (b.Left >= b.Right || b.Top >= b.Bottom) return a;
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
+}
+
+// Whether the context's clip region lets pixel (x, y) through.
+inline bool Unclipped(const DeviceContext& dc, std::int32_t x, std::int32_t y) {
+  return !dc.clip || PtInRegion(dc.clip.get(), x, y);
+}
 
 // Paints the pixels of the boxes (clipped to the surface) with the brush through the mix mode.
 void PaintBoxes(DeviceContext& dc, std::span<const pixman_box32_t> boxes, const LOGBRUSH& brush,

@@ -9,7 +9,7 @@ namespace detail {
 
 void PlotPixel(DeviceContext& dc, std::int32_t x, std::int32_t y, Pixel pen) {
   Surface* s = dc.Target();
-  if (s == nullptr || !s->Contains(x, y)) return;
+  if (s == nullptr || !s->Contains(x, y) || !Unclipped(dc, x, y)) return;
   Pixel& d = s->Row(y)[x];
   d = Mix(dc.rop2, pen, d);
   s->MarkPixelChanged(x, y);
@@ -21,11 +21,14 @@ void PaintBoxes(DeviceContext& dc, std::span<const pixman_box32_t> boxes, const 
   if (s == nullptr || brush.lbStyle == BS_NULL) return;
   const Pixel color = ColorToPixel(brush.lbColor), background = ColorToPixel(dc.bkColor);
   const bool hatched = brush.lbStyle == BS_HATCHED, opaque = dc.bkMode == OPAQUE;
-  for (const pixman_box32_t& b : boxes) {
-    const TRect r = s->Clip({b.x1, b.y1, b.x2, b.y2});
-    if (r.Left >= r.Right) continue;
+  TRect changed{};
+  auto paint = [&](const TRect& r) {
     for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
       Pixel* row = s->Row(y);
+      if (!hatched && rop2 == R2_COPYPEN) {
+        std::fill(row + r.Left, row + r.Right, color);
+        continue;
+      }
       for (std::int32_t x = r.Left; x < r.Right; ++x) {
         if (!hatched) {
           row[x] = Mix(rop2, color, row[x]);
@@ -36,8 +39,11 @@ void PaintBoxes(DeviceContext& dc, std::span<const pixman_box32_t> boxes, const 
         }
       }
     }
-    s->MarkChanged(r);
-  }
+    changed = Bounds(changed, r);
+  };
+  for (const pixman_box32_t& b : boxes)
+    ForEachUnclipped(dc, s->Clip({b.x1, b.y1, b.x2, b.y2}), paint);
+  s->MarkChanged(changed);
 }
 
 }  // namespace detail
@@ -46,6 +52,7 @@ using detail::Mix;
 
 TColor SetPixel(HDC dc, std::int32_t x, std::int32_t y, TColor color) {
   if (dc == nullptr || dc->Target() == nullptr || !dc->Target()->Contains(x, y)) return CLR_INVALID;
+  if (!detail::Unclipped(*dc, x, y)) return color;
   Surface* s = dc->Target();
   s->Row(y)[x] = ColorToPixel(color);
   s->MarkPixelChanged(x, y);
@@ -91,6 +98,69 @@ bool KnownRop(std::uint32_t rop) {
   return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT;
 }
 
+void CombineRow(Pixel* out, const Pixel* in, std::int32_t w, std::uint32_t rop) {
+  switch (rop) {
+    case SRCAND:
+      for (std::int32_t i = 0; i < w; ++i)
+        out[i] = kOpaque | (in[i] & out[i]);
+      break;
+    case SRCPAINT:
+      for (std::int32_t i = 0; i < w; ++i)
+        out[i] = kOpaque | (in[i] | out[i]);
+      break;
+    default:
+      for (std::int32_t i = 0; i < w; ++i)
+        out[i] = kOpaque | in[i];
+      break;
+  }
+}
+
+// Same size: rows copied (or combined) in a tight loop. A surface copying onto itself goes
+// bottom-up when the source lies above, and reads each row before writing it.
+void CopyRows(Surface& d, const Surface& s, const TRect& r, std::int32_t offX, std::int32_t offY,
+              std::uint32_t rop) {
+  const bool same = &d == &s;
+  const std::int32_t rows = r.Bottom - r.Top, w = r.Right - r.Left;
+  std::vector<Pixel> row;
+  if (same) row.resize(std::size_t(w));
+  for (std::int32_t k = 0; k < rows; ++k) {
+    const std::int32_t y = same && offY < 0 ? r.Bottom - 1 - k : r.Top + k;
+    Pixel* out = d.Row(y) + r.Left;
+    const Pixel* in = s.Row(y + offY) + r.Left + offX;
+    if (same) {
+      std::copy_n(in, w, row.begin());
+      in = row.data();
+    }
+    CombineRow(out, in, w, rop);
+  }
+}
+
+// Scaled: every destination pixel maps to the source pixel under it; a copy first, so that a
+// context may stretch onto itself.
+void StretchRows(Surface& d, const Surface& s, const TRect& r, const TRect& destRect,
+                 const TRect& srcRect, std::uint32_t rop) {
+  const std::int32_t width = destRect.Right - destRect.Left,
+                     height = destRect.Bottom - destRect.Top;
+  const std::int32_t sw = srcRect.Right - srcRect.Left, sh = srcRect.Bottom - srcRect.Top;
+  std::vector<Pixel> out;
+  out.reserve(std::size_t(r.Right - r.Left) * std::size_t(r.Bottom - r.Top));
+  for (std::int32_t py = r.Top; py < r.Bottom; ++py) {
+    const std::int32_t srcY =
+        srcRect.Top + std::int32_t(std::int64_t(py - destRect.Top) * sh / height);
+    for (std::int32_t px = r.Left; px < r.Right; ++px) {
+      const std::int32_t srcX =
+          srcRect.Left + std::int32_t(std::int64_t(px - destRect.Left) * sw / width);
+      const Pixel dp = d.At(px, py);
+      // Source pixels off the source surface leave the destination as it is.
+      out.push_back(s.Contains(srcX, srcY) ? Raster(rop, s.At(srcX, srcY), dp) : dp);
+    }
+  }
+  std::size_t i = 0;
+  for (std::int32_t py = r.Top; py < r.Bottom; ++py)
+    for (std::int32_t px = r.Left; px < r.Right; ++px)
+      d.Row(py)[px] = out[i++];
+}
+
 }  // namespace
 
 bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
@@ -101,25 +171,27 @@ bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, st
   const Surface* s = source->Target();
   if (d == nullptr || s == nullptr) return false;
   if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return true;
-  const TRect r = d->Clip({x, y, x + width, y + height});
-  if (r.Left >= r.Right) return true;
-  // A copy first, so that a context may copy onto itself.
-  std::vector<Pixel> out;
-  out.reserve(std::size_t(r.Right - r.Left) * std::size_t(r.Bottom - r.Top));
-  for (std::int32_t py = r.Top; py < r.Bottom; ++py) {
-    const std::int32_t srcY = sy + std::int32_t(std::int64_t(py - y) * sh / height);
-    for (std::int32_t px = r.Left; px < r.Right; ++px) {
-      const std::int32_t srcX = sx + std::int32_t(std::int64_t(px - x) * sw / width);
-      const Pixel dp = d->At(px, py);
-      // Source pixels off the source surface leave the destination as it is.
-      out.push_back(s->Contains(srcX, srcY) ? Raster(rop, s->At(srcX, srcY), dp) : dp);
-    }
+  TRect r = d->Clip({x, y, x + width, y + height});
+  if (width == sw && height == sh) {
+    // Only the pixels whose source lies on the source surface change.
+    const std::int64_t offX = std::int64_t(sx) - x, offY = std::int64_t(sy) - y;
+    r = {std::int32_t(std::max<std::int64_t>(r.Left, -offX)),
+         std::int32_t(std::max<std::int64_t>(r.Top, -offY)),
+         std::int32_t(std::min<std::int64_t>(r.Right, s->Width() - offX)),
+         std::int32_t(std::min<std::int64_t>(r.Bottom, s->Height() - offY))};
+    TRect changed{};
+    detail::ForEachUnclipped(*dest, r, [&](const TRect& part) {
+      CopyRows(*d, *s, part, std::int32_t(offX), std::int32_t(offY), rop);
+      changed = detail::Bounds(changed, part);
+    });
+    d->MarkChanged(changed);
+    return true;
   }
-  std::size_t i = 0;
-  for (std::int32_t py = r.Top; py < r.Bottom; ++py)
-    for (std::int32_t px = r.Left; px < r.Right; ++px)
-      d->Row(py)[px] = out[i++];
-  d->MarkChanged(r);
+  const TRect destRect{x, y, x + width, y + height}, srcRect{sx, sy, sx + sw, sy + sh};
+  detail::ForEachUnclipped(*dest, r, [&](const TRect& part) {
+    StretchRows(*d, *s, part, destRect, srcRect, rop);
+    d->MarkChanged(part);
+  });
   return true;
 }
 

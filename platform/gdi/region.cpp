@@ -2,6 +2,7 @@
 #include "platform/gdi/region.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/gdi/scan_convert_p.h"
@@ -98,6 +99,36 @@ int OffsetRgn(HRGN region, std::int32_t dx, std::int32_t dy) {
   if (region == nullptr) return ERROR;
   pixman_region32_translate(region->Pixman(), dx, dy);
   return KindOf(region->Pixman());
+}
+
+HRGN CreateScaledRgn(HRGN source, std::int32_t scale, std::int32_t dx, std::int32_t dy) {
+  if (source == nullptr || scale < 1) return nullptr;
+  const pixman_box32_t& e = *pixman_region32_extents(source->Pixman());
+  auto fits = [](std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() &&
+           v <= std::numeric_limits<std::int32_t>::max();
+  };
+  auto map = [scale](std::int32_t v, std::int32_t d) { return std::int64_t(v) * scale + d; };
+  if (!fits(map(e.x1, dx)) || !fits(map(e.x2, dx)) || !fits(map(e.y1, dy)) || !fits(map(e.y2, dy)))
+    return nullptr;
+  UniqueRgn region(new RegionObject);
+  if (!pixman_region32_copy(region->Pixman(), source->Pixman())) return nullptr;
+  if (scale == 1) {
+    pixman_region32_translate(region->Pixman(), dx, dy);
+    return region.release();
+  }
+  // A whole factor keeps every band's order, gaps and coalescing, so the boxes are mapped in
+  // place (the rectangles of a one-box region are its extents).
+  int count = 0;
+  auto* boxes = const_cast<pixman_box32_t*>(pixman_region32_rectangles(region->Pixman(), &count));
+  auto mapBox = [&](pixman_box32_t& b) {
+    b = {std::int32_t(map(b.x1, dx)), std::int32_t(map(b.y1, dy)), std::int32_t(map(b.x2, dx)),
+         std::int32_t(map(b.y2, dy))};
+  };
+  for (int i = 0; i < count; ++i)
+    mapBox(boxes[i]);
+  if (boxes != &region->Pixman()->extents) mapBox(region->Pixman()->extents);
+  return region.release();
 }
 
 int GetRgnBox(HRGN region, TRect* box) {

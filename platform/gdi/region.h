@@ -50,6 +50,11 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
 // Moves the region; returns its kind, or ERROR for nullptr.
 int OffsetRgn(HRGN region, std::int32_t dx, std::int32_t dy);
 
+// A new region: source scaled by a whole factor (x' = scale x + dx, likewise y), which keeps the
+// bands as they are, so it is built in one pass over a copy. nullptr for a null source, a factor
+// below 1, or a result that leaves the 32-bit range.
+HRGN CreateScaledRgn(HRGN source, std::int32_t scale, std::int32_t dx, std::int32_t dy);
+
 // The bounding rectangle ((0,0,0,0) when empty); returns the kind, or ERROR for nullptr.
 int GetRgnBox(HRGN region, TRect* box);
 
@@ -100,6 +105,10 @@ HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* 
 // The region's rectangles in band order, read in place: valid until the region next changes.
 // Empty for nullptr. For readers that must not copy large regions.
 std::span<const pixman_box32_t> RegionBoxes(HRGN region);
+
+// A new region, the union of the boxes (any order, overlaps allowed; fastest when they come in
+// band order). nullptr when memory runs out.
+HRGN CreateRgnFromBoxes(std::vector<pixman_box32_t>& boxes);
 
 // Builds region data for a list of rectangles: a buffer that ExtCreateRegion accepts.
 std::vector<std::byte> PackRegionData(std::span<const TRect> rects);

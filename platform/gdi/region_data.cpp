@@ -65,6 +65,12 @@ HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* 
   return region.release();
 }
 
+HRGN CreateRgnFromBoxes(std::vector<pixman_box32_t>& boxes) {
+  UniqueRgn region(new RegionObject);
+  if (!detail::AssignBoxes(region->Pixman(), boxes)) return nullptr;
+  return region.release();
+}
+
 std::span<const pixman_box32_t> RegionBoxes(HRGN region) {
   if (region == nullptr) return {};
   int count = 0;

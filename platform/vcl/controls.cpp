@@ -116,18 +116,11 @@ void TWinControl::PaintWindow(gdi::HDC dc) {
 void TWinControl::Update() {
   if (!invalid_) return;
   gdi::UniqueRgn area = std::move(invalid_);
-  if (scratch_.Width() != Width() || scratch_.Height() != Height())
-    scratch_.Resize(Width(), Height());
+  // Painted straight into the screen, clipped to the invalid area: the cost follows the area.
   {
-    gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateSurfaceDC(&scratch_));
+    gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateSurfaceDC(&screen_));
+    gdi::SelectClipRgn(dc.get(), area.get());
     PaintWindow(dc.get());
-  }
-  // Only the invalid area reaches the screen.
-  for (const pixman_box32_t& b : gdi::RegionBoxes(area.get())) {
-    const TRect r = screen_.Clip({b.x1, b.y1, b.x2, b.y2});
-    for (std::int32_t y = r.Top; y < r.Bottom; ++y)
-      std::copy(scratch_.Row(y) + r.Left, scratch_.Row(y) + r.Right, screen_.Row(y) + r.Left);
-    screen_.MarkChanged(r);
   }
   Present();
 }
@@ -195,8 +188,8 @@ void TImage::PaintOn(gdi::HDC dc, TPoint origin) {
 
 void TShape::PaintOn(gdi::HDC dc, TPoint origin) {
   // A pen of width 0 draws no outline.
-  gdi::UniqueObject<gdi::PenObject> pen(gdi::CreatePen(pen_.Width() > 0 ? gdi::PS_SOLID : gdi::PS_NULL,
-                                                       pen_.Width(), pen_.Color()));
+  gdi::UniqueObject<gdi::PenObject> pen(
+      gdi::CreatePen(pen_.Width() > 0 ? gdi::PS_SOLID : gdi::PS_NULL, pen_.Width(), pen_.Color()));
   gdi::UniqueObject<gdi::BrushObject> brush(gdi::CreateBrushIndirect(ToLogBrush(brush_)));
   gdi::SelectObject(dc, pen.get());
   gdi::SelectObject(dc, brush.get());

@@ -103,7 +103,6 @@ class TWinControl : public TControl {
  private:
   friend class TControl;
   gdi::Surface screen_;
-  gdi::Surface scratch_;
   gdi::UniqueRgn invalid_;
   std::vector<TControl*> controls_;
   TColor color_ = RGB(240, 240, 240);

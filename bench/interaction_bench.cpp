@@ -1,0 +1,286 @@
+// Whole interactions on a hooked scroll box, as a user feels them: loading a selection, a tick,
+// a drag step, clearing, a Shift-add, a rubber-band move. Each is reported beside the yardstick
+// it is held to (the bare trace, pixman's own build, a full-surface copy, a plain pixel loop),
+// so that one run gives the ratios.
+//
+// Selections: random blobs and 30 % noise, 1024 and 4096 pixels square, in a control of the
+// same size (arguments: kind 0 blobs, 1 noise; size).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "components/uGLSelectionControl.h"
+#include "components/uGLSelectionCreator.h"
+#include "masks.h"
+
+namespace glintrail::bench {
+namespace {
+
+const Input& SelectionInput(const benchmark::State& state) {
+  const int size = int(state.range(1));
+  return state.range(0) == 0 ? BlobInput(size) : NoiseInput(size);
+}
+
+// A scroll box showing a picture of its own size, with the three components hooked to it.
+class Scene {
+ public:
+  Scene(std::int32_t width, std::int32_t height) : form_(new vcl::TComponent(nullptr)) {
+    vcl::TheHeadlessBackend().Reset();
+    box = new vcl::TScrollBox(form_.get());
+    box->SetBounds(0, 0, width, height);
+    auto* image = new vcl::TImage(form_.get());
+    image->SetParent(box);
+    image->SetAutoSize(true);
+    image->Picture().SetSize(width, height);
+    image->Picture().Canvas().Brush().SetColor(RGB(90, 140, 200));
+    image->Picture().Canvas().FillRect({0, 0, width, height});
+    box->Update();
+    manager = new TSelectionManager(form_.get());
+    creator = new TSelectionCreator(form_.get());
+    control = new TSelectionControl(form_.get());
+    creator->SetSelectionManager(manager);
+    control->SetSelectionCreator(creator);
+    control->SetSelectionManager(manager);
+    control->SetWinControl(box);
+    control->DrawingBounds().SetDimensions(width, height);
+    creator->SetEnabled(true);
+    manager->SetEnabled(true);
+    control->SetRunEngine(true);
+  }
+  ~Scene() { vcl::TheHeadlessBackend().Reset(); }
+
+  void Send(std::uint32_t msg, std::int32_t x, std::int32_t y, std::uint16_t keys) {
+    box->Perform(msg, keys, vcl::MakePointParam(x, y));
+  }
+
+  vcl::TScrollBox* box = nullptr;
+  TSelectionManager* manager = nullptr;
+  TSelectionCreator* creator = nullptr;
+  TSelectionControl* control = nullptr;
+
+ private:
+  std::unique_ptr<vcl::TComponent> form_;
+};
+
+void ReportSelection(benchmark::State& state, const Input& input) {
+  state.counters["rects"] = double(input.rects.size());
+}
+
+// The yardsticks.
+
+void BM_Yardstick_Trace(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(RegionToTPath(input.region.get(), false));
+  ReportSelection(state, input);
+}
+
+void BM_Yardstick_PixmanBuild(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  std::vector<pixman_box32_t> boxes;
+  for (const TRect& r : input.runs)
+    boxes.push_back({r.Left, r.Top, r.Right, r.Bottom});
+  for (auto _ : state) {
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), int(boxes.size()));
+    benchmark::DoNotOptimize(region);
+    pixman_region32_fini(&region);
+  }
+  ReportSelection(state, input);
+}
+
+void BM_Yardstick_FullSurfaceCopy(benchmark::State& state) {
+  const std::size_t bytes = std::size_t(state.range(0)) * std::size_t(state.range(1)) * 4;
+  std::vector<std::byte> a(bytes), b(bytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), bytes);
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+
+// The manager's rebuild on its own: copy, zoom transform, reduce, trace.
+void BM_Rebuild(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  for (auto _ : state) {
+    HRGN copy = nullptr;
+    CopyRegion(copy, input.region.get());
+    gdi::UniqueRgn selection(copy);
+    gdi::UniqueRgn zoomed(TransformRegion(selection.get(), 0, {0, 0}));
+    benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), true));
+  }
+  ReportSelection(state, input);
+}
+
+// Interactions.
+
+void BM_LoadRegion(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  for (auto _ : state)
+    scene.manager->LoadRegion(input.region.get(), {});
+  ReportSelection(state, input);
+}
+
+void BM_Tick(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  scene.manager->LoadRegion(input.region.get(), {});
+  for (auto _ : state)
+    scene.manager->TimerTick(nullptr);
+  ReportSelection(state, input);
+}
+
+void BM_DragStep(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  scene.manager->LoadRegion(input.region.get(), {});
+  std::int32_t dx = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.manager->TimerTick(nullptr);
+    state.ResumeTiming();
+    scene.manager->ShiftSelection(dx, 0);
+    dx = -dx;
+  }
+  ReportSelection(state, input);
+}
+
+void BM_Clear(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.manager->LoadRegion(input.region.get(), {});
+    scene.manager->TimerTick(nullptr);
+    state.ResumeTiming();
+    scene.manager->LoadRegion(nullptr, {});
+  }
+  ReportSelection(state, input);
+}
+
+// A 4000 x 3000 picture holding the 4096-pixel blob selection (about 10^5 rectangles).
+constexpr std::int32_t kLargeW = 4000, kLargeH = 3000;
+
+// Shift + an ellipse on the large picture, from the release to the outline drawn.
+void BM_ShiftAdd_Large(benchmark::State& state) {
+  const Input& input = BlobInput(4096);
+  Scene scene(kLargeW, kLargeH);
+  gdi::UniqueRgn ellipse(gdi::CreateRectRgn(0, 0, 0, 0));
+  {
+    gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
+    gdi::BeginPath(dc.get());
+    gdi::Ellipse(dc.get(), 1000, 1000, 1600, 1500);
+    gdi::EndPath(dc.get());
+    ellipse.reset(gdi::PathToRegion(dc.get()));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.manager->LoadRegion(input.region.get(), {});
+    scene.manager->TimerTick(nullptr);
+    state.ResumeTiming();
+    scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
+    scene.manager->TimerTick(nullptr);
+  }
+  state.counters["rects"] = double(gdi::RegionBoxes(scene.manager->GetRegion()).size());
+}
+
+// A rubber band's move with Shift held over the large selection.
+void BM_RubberBandMove_Large(benchmark::State& state) {
+  const Input& input = BlobInput(4096);
+  Scene scene(kLargeW, kLargeH);
+  scene.manager->LoadRegion(input.region.get(), {});
+  scene.manager->TimerTick(nullptr);
+  vcl::TheHeadlessBackend().SetKeyDown(vcl::VK_SHIFT, true);
+  const auto keys = std::uint16_t(vcl::MK_LBUTTON | vcl::MK_SHIFT);
+  scene.Send(vcl::WM_MOUSEMOVE, 100, 100, vcl::MK_SHIFT);  // the control learns of Shift
+  scene.Send(vcl::WM_LBUTTONDOWN, 100, 100, keys);
+  if (!scene.creator->Creating()) state.SkipWithError("the press started no rubber band");
+  std::int32_t x = 3000;
+  for (auto _ : state) {
+    scene.Send(vcl::WM_MOUSEMOVE, x, 2500, keys);
+    x = x == 3000 ? 3001 : 3000;
+  }
+  scene.Send(vcl::WM_LBUTTONUP, x, 2500, vcl::MK_SHIFT);
+}
+
+// One animation step of the blob outline, and a plain loop writing the same pixels in the same
+// order into the same surface: the limit for this access pattern.
+void BM_AnimationStep(benchmark::State& state) {
+  const Input& input = BlobInput(int(state.range(0)));
+  Scene scene(input.mask.width, input.mask.height);
+  scene.manager->LoadRegion(input.region.get(), {});
+  for (auto _ : state)
+    scene.manager->TimerTick(nullptr);
+  state.counters["rects"] = double(input.rects.size());
+}
+
+void BM_AnimationStep_PlainLoop(benchmark::State& state) {
+  const Input& input = BlobInput(int(state.range(0)));
+  Scene scene(input.mask.width, input.mask.height);
+  scene.manager->LoadRegion(input.region.get(), {});
+  const TPath path = scene.manager->GetTPath(wtNormal_WK_TL);
+  gdi::Surface& surface = scene.box->Screen();
+  const std::ptrdiff_t stride = surface.Width();
+  std::uint32_t k = 0;
+  auto walk = [&](TPoint a, TPoint b) {
+    const std::int32_t n = std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y));
+    const std::ptrdiff_t step = b.X != a.X ? (b.X > a.X ? 1 : -1) : (b.Y > a.Y ? stride : -stride);
+    gdi::Pixel* p = surface.Row(a.Y) + a.X;
+    for (std::int32_t i = 0; i < n; ++i, p += step)
+      *p = (k++ & 4) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+  };
+  for (auto _ : state) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.Points.size(); ++i) {
+      if ((path.Types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) start = i;
+      if ((path.Types[i] & ~PT_CLOSEFIGURE) == PT_LINETO) walk(path.Points[i - 1], path.Points[i]);
+      if ((path.Types[i] & PT_CLOSEFIGURE) != 0) walk(path.Points[i], path.Points[start]);
+    }
+    benchmark::DoNotOptimize(surface.Pixels().data());
+  }
+}
+
+// A tick of a 30 x 20 selection zoomed by 100,000, beside a tick of an outline running round the
+// whole 1024 x 768 control.
+void BM_Tick_HugeZoom(benchmark::State& state) {
+  Scene scene(1024, 768);
+  // From the origin, so that the zoomed top and left edges run across the control.
+  gdi::UniqueRgn small(gdi::CreateRectRgn(0, 0, 30, 20));
+  scene.manager->LoadRegion(small.get(), {});
+  scene.control->SetZoomFactor(std::int32_t(state.range(0)));
+  for (auto _ : state)
+    scene.manager->TimerTick(nullptr);
+}
+
+void BM_Tick_RoundTheControl(benchmark::State& state) {
+  Scene scene(1024, 768);
+  scene.manager->SelectAll();
+  for (auto _ : state)
+    scene.manager->TimerTick(nullptr);
+}
+
+void SelectionArgs(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t kind : {0, 1})
+    for (const std::int64_t size : {1024, 4096})
+      b->Args({kind, size});
+  b->ArgNames({"noise", "size"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Yardstick_Trace)->Apply(SelectionArgs);
+BENCHMARK(BM_Yardstick_PixmanBuild)->Apply(SelectionArgs);
+BENCHMARK(BM_Rebuild)->Apply(SelectionArgs);
+BENCHMARK(BM_LoadRegion)->Apply(SelectionArgs);
+BENCHMARK(BM_Tick)->Apply(SelectionArgs);
+BENCHMARK(BM_DragStep)->Apply(SelectionArgs);
+BENCHMARK(BM_Clear)->Apply(SelectionArgs);
+BENCHMARK(BM_ShiftAdd_Large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandMove_Large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick_FullSurfaceCopy)->Args({kLargeW, kLargeH})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimationStep)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimationStep_PlainLoop)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tick_HugeZoom)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tick_RoundTheControl)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace glintrail::bench
