@@ -159,6 +159,43 @@ void BM_Clear(benchmark::State& state) {
   ReportSelection(state, input);
 }
 
+// The two halves of an erase: the set of dash pixels, and repainting it.
+void BM_EraseSet(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  const TPath outline = OutlineOf(input);
+  const TRect client{0, 0, input.mask.width, input.mask.height};
+  std::size_t boxes = 0;
+  for (auto _ : state) {
+    gdi::UniqueRgn set(OutlineDashRegion(outline, client));
+    boxes = gdi::RegionBoxes(set.get()).size();
+  }
+  ReportSelection(state, input);
+  state.counters["boxes"] = double(boxes);
+}
+
+// The same set read off the traced region's bands, as the manager erases.
+void BM_EraseSetFromBands(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  HRGN copy = nullptr;
+  CopyRegion(copy, input.region.get());
+  gdi::UniqueRgn reduced(copy);
+  RegionToTPath(reduced.get(), true);
+  const TRect client{0, 0, input.mask.width, input.mask.height};
+  for (auto _ : state)
+    gdi::UniqueRgn set(RegionOutlinePixels(reduced.get(), client));
+  ReportSelection(state, input);
+}
+
+void BM_RepaintEraseSet(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  const TRect client{0, 0, input.mask.width, input.mask.height};
+  gdi::UniqueRgn set(OutlineDashRegion(OutlineOf(input), client));
+  for (auto _ : state)
+    InvalidateRegion(scene.box, set.get());
+  ReportSelection(state, input);
+}
+
 // A 4000 x 3000 picture holding the 4096-pixel blob selection (about 10^5 rectangles).
 constexpr std::int32_t kLargeW = 4000, kLargeH = 3000;
 
@@ -274,6 +311,9 @@ BENCHMARK(BM_LoadRegion)->Apply(SelectionArgs);
 BENCHMARK(BM_Tick)->Apply(SelectionArgs);
 BENCHMARK(BM_DragStep)->Apply(SelectionArgs);
 BENCHMARK(BM_Clear)->Apply(SelectionArgs);
+BENCHMARK(BM_EraseSet)->Apply(SelectionArgs);
+BENCHMARK(BM_EraseSetFromBands)->Apply(SelectionArgs);
+BENCHMARK(BM_RepaintEraseSet)->Apply(SelectionArgs);
 BENCHMARK(BM_ShiftAdd_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandMove_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yardstick_FullSurfaceCopy)->Args({kLargeW, kLargeH})->Unit(benchmark::kMillisecond);

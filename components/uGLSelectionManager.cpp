@@ -11,6 +11,14 @@ namespace {
 // outline; a stroke 3 wide covers every one of them on both sides, outer figures and holes alike.
 constexpr std::int32_t kErasePenWidth = 3;
 
+// Whether every coordinate of the region stays a 32-bit value when moved by (dx, dy).
+bool FitsAfterOffset(HRGN region, std::int64_t dx, std::int64_t dy) {
+  TRect box{};
+  if (region == nullptr || gdi::GetRgnBox(region, &box) == gdi::ERROR) return false;
+  auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  return fits(box.Left + dx) && fits(box.Right + dx) && fits(box.Top + dy) && fits(box.Bottom + dy);
+}
+
 // Real division rounded to nearest, halves to even.
 std::int32_t DivideRoundEven(std::int32_t a, std::int32_t f) {
   return std::int32_t(std::nearbyint(double(a) / double(f)));
@@ -85,12 +93,7 @@ bool TSelectionManager::MoveOutline(std::int32_t dx, std::int32_t dy) {
   const std::int64_t scale = std::int64_t(FZoomFactor) + 1;
   const std::int64_t mx = dx * scale + (std::int64_t(FStartPoint.X) - traced_.start.X);
   const std::int64_t my = dy * scale + (std::int64_t(FStartPoint.Y) - traced_.start.Y);
-  TRect box{};
-  gdi::GetRgnBox(FZoomedRegion, &box);
-  auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
-  if (!fits(box.Left + mx) || !fits(box.Right + mx) || !fits(box.Top + my) ||
-      !fits(box.Bottom + my))
-    return false;
+  if (!FitsAfterOffset(FZoomedRegion, mx, my)) return false;
   gdi::OffsetRgn(FZoomedRegion, std::int32_t(mx), std::int32_t(my));
   OffSetTPath(FPath, {std::int32_t(mx), std::int32_t(my)});
   traced_.start = FStartPoint;
@@ -104,9 +107,11 @@ void TSelectionManager::UpdateTimer() {
 void TSelectionManager::ClearAll(bool emptyPath) {
   if (FPath.Points.empty()) return;
   if (FWinControl != nullptr) {
-    // Exactly the pixels the dashes were drawn on, as far as they lie on the control.
+    // Exactly the pixels the dashes were drawn on, as far as they lie on the control. The path
+    // is always the trace of the zoomed region, so the set is read off that region's bands.
     const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
-    gdi::UniqueRgn drawn(OutlineDashRegion(FPath, client));
+    gdi::UniqueRgn drawn(FZoomedRegion != nullptr ? RegionOutlinePixels(FZoomedRegion, client)
+                                                  : OutlineDashRegion(FPath, client));
     InvalidateRegion(FWinControl, drawn.get());
   }
   if (emptyPath) FPath = {};
@@ -264,13 +269,11 @@ void TSelectionManager::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
 void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
   if (!IsValid() || FPath.Points.empty()) return;
   ClearAll(false);
-  TRect box{};
-  gdi::GetRgnBox(FRegion, &box);
-  const bool exact =
-      std::int64_t(box.Left) + dx >= INT32_MIN && std::int64_t(box.Right) + dx <= INT32_MAX &&
-      std::int64_t(box.Top) + dy >= INT32_MIN && std::int64_t(box.Bottom) + dy <= INT32_MAX;
-  ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
-  if (!exact || !MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
+  if (FitsAfterOffset(FRegion, dx, dy))
+    gdi::OffsetRgn(FRegion, dx, dy);  // what the zoom-0 transform gives, in place
+  else
+    ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
+  if (!MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
 }
 
 }  // namespace glintrail

@@ -51,116 +51,93 @@ namespace {
 
 using Box = pixman_box32_t;
 
-struct Column {
-  std::int32_t x, top, bottom;  // the pixels (x, top) .. (x, bottom - 1)
-};
-
-// Orders items by row, then by x: a counting pass over the rows [firstRow, firstRow + rows) when
-// they are few beside the items, which is the usual case of a clip the size of a surface.
-template <class T, class Row, class X>
-void SortByRowThenX(std::vector<T>& items, std::int64_t firstRow, std::int64_t rows, Row row, X x) {
-  auto byX = [&](const T& p, const T& q) { return x(p) < x(q); };
-  if (rows > 4 * std::int64_t(items.size()) + 4096) {
-    std::sort(items.begin(), items.end(), [&](const T& p, const T& q) {
-      return row(p) != row(q) ? row(p) < row(q) : x(p) < x(q);
-    });
+// Orders boxes by top row, then by left edge: a counting pass over the rows [firstRow,
+// firstRow + rows) when they are few beside the boxes, which is the usual case of a clip the size
+// of a surface; a comparison sort otherwise.
+void SortByTopThenLeft(std::vector<Box>& boxes, std::int64_t firstRow, std::int64_t rows) {
+  auto byLeft = [](const Box& p, const Box& q) { return p.x1 < q.x1; };
+  if (rows > 4 * std::int64_t(boxes.size()) + 4096) {
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& p, const Box& q) { return p.y1 != q.y1 ? p.y1 < q.y1 : p.x1 < q.x1; });
     return;
   }
   std::vector<std::uint32_t> end(std::size_t(rows) + 1, 0);
-  for (const T& item : items)
-    ++end[std::size_t(row(item) - firstRow) + 1];
+  for (const Box& b : boxes)
+    ++end[std::size_t(b.y1 - firstRow) + 1];
   for (std::size_t k = 1; k < end.size(); ++k)
     end[k] += end[k - 1];
-  std::vector<T> sorted(items.size());
-  for (const T& item : items)
-    sorted[end[std::size_t(row(item) - firstRow)]++] = item;
+  std::vector<Box> sorted(boxes.size());
+  for (const Box& b : boxes)
+    sorted[end[std::size_t(b.y1 - firstRow)]++] = b;
   std::uint32_t begin = 0;
-  for (std::size_t k = 0; k + 1 < end.size(); ++k) {
-    if (end[k] - begin > 1) std::sort(sorted.begin() + begin, sorted.begin() + end[k], byX);
-    begin = end[k];
+  for (const std::uint32_t stop : end) {
+    if (stop - begin > 1) std::sort(sorted.begin() + begin, sorted.begin() + stop, byLeft);
+    begin = stop;
   }
-  items.swap(sorted);
+  boxes.swap(sorted);
 }
 
-// Collects the walk's visible pixels as rows runs and columns.
+// Collects the walk's visible pixels as boxes: a run along a row, or a column down one x.
 class DashPixels {
  public:
   explicit DashPixels(const TRect& clip) : clip_(clip) {}
 
   void Segment(TPoint from, TPoint to) {
-    if (from.Y == to.Y && Contains(from) && Contains(to)) {  // the common case, all on the clip
-      if (from.X != to.X)
-        AddRun(from.Y, from.X < to.X ? from.X : to.X + 1, from.X < to.X ? to.X : from.X + 1);
-      return;
-    }
-    if (from.X == to.X && Contains(from) && Contains(to)) {
-      if (from.Y != to.Y)
-        columns_.push_back(
-            {from.X, from.Y < to.Y ? from.Y : to.Y + 1, from.Y < to.Y ? to.Y : from.Y + 1});
-      return;
-    }
+    if ((from.X == to.X || from.Y == to.Y) && Contains(from) && Contains(to))
+      return AddStraight(from, to);  // the common case: all on the clip
     const detail::SegmentSteps steps(from, to);
     const auto [first, last] = steps.Inside(clip_);
     if (first == last) return;
-    if (!steps.Straight()) {
-      steps.ForEachPixel(first, last,
-                         [this](std::int32_t x, std::int32_t y) { AddRun(y, x, x + 1); });
-      return;
+    if (steps.Straight()) {
+      const TPoint a = steps.At(first), b = steps.At(last - 1);
+      return AddBox(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1,
+                    std::max(a.Y, b.Y) + 1);
     }
-    const TPoint a = steps.At(first), b = steps.At(last - 1);
-    if (a.Y == b.Y)
-      AddRun(a.Y, std::min(a.X, b.X), std::max(a.X, b.X) + 1);
-    else
-      columns_.push_back({a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y) + 1});
+    steps.ForEachPixel(first, last, [this](std::int32_t x, std::int32_t y) {
+      // Steps along a row come one after another: extend the last run where they touch.
+      if (!boxes_.empty() && boxes_.back().y1 == y && boxes_.back().y2 == y + 1 &&
+          (boxes_.back().x2 == x || boxes_.back().x1 == x + 1)) {
+        boxes_.back().x1 = std::min(boxes_.back().x1, x);
+        boxes_.back().x2 = std::max(boxes_.back().x2, x + 1);
+        return;
+      }
+      AddBox(x, y, x + 1, y + 1);
+    });
   }
 
-  // The union of the runs and columns, band by band: at every row where a column starts or ends
-  // or a run lies, the set of columns changes; between such rows a band holds just the columns.
+  // The union of the boxes, swept band by band: at each row where boxes begin or end, the boxes
+  // crossing the row are merged in x order into the band that lasts until the next such row.
   HRGN Build() {
-    const std::int64_t top = clip_.Top, rows = std::int64_t(clip_.Bottom) - clip_.Top + 1;
-    SortByRowThenX(
-        runs_, top, rows, [](const Box& b) { return b.y1; }, [](const Box& b) { return b.x1; });
-    std::vector<Column> starts = columns_, ends = std::move(columns_);
-    auto x = [](const Column& c) { return c.x; };
-    SortByRowThenX(
-        starts, top, rows, [](const Column& c) { return c.top; }, x);
-    SortByRowThenX(
-        ends, top, rows, [](const Column& c) { return c.bottom; }, x);
-    std::size_t s = 0, e = 0, r = 0;
-    std::vector<std::int32_t> active, next, leaving;
-    constexpr std::int64_t kNoRow = INT64_MAX;
-    auto nextRow = [&] {
-      std::int64_t y = kNoRow;
-      if (s < starts.size()) y = std::min<std::int64_t>(y, starts[s].top);
-      if (e < ends.size()) y = std::min<std::int64_t>(y, ends[e].bottom);
-      if (r < runs_.size()) y = std::min<std::int64_t>(y, runs_[r].y1);
-      return y;
-    };
-    for (std::int64_t y = nextRow(); y != kNoRow;) {
-      leaving.clear();
-      for (; e < ends.size() && ends[e].bottom == y; ++e)
-        leaving.push_back(ends[e].x);
+    SortByTopThenLeft(boxes_, clip_.Top, std::int64_t(clip_.Bottom) - clip_.Top + 1);
+    bands_.Reserve(2 * boxes_.size());
+    std::vector<Box> active, next;  // the boxes crossing the band, by left edge
+    std::size_t i = 0;
+    std::int64_t y = 0;
+    while (i < boxes_.size() || !active.empty()) {
+      if (active.empty()) y = boxes_[i].y1;
+      std::size_t starting = i;
+      while (i < boxes_.size() && boxes_[i].y1 == y)
+        ++i;
+      // Those that go on, merged with those that begin here; the band ends where one ends or
+      // the next begins.
       next.clear();
-      std::set_difference(active.begin(), active.end(), leaving.begin(), leaving.end(),
-                          std::back_inserter(next));
-      const std::size_t kept = next.size();
-      for (; s < starts.size() && starts[s].top == y; ++s)
-        next.push_back(starts[s].x);
-      std::inplace_merge(next.begin(), next.begin() + std::ptrdiff_t(kept), next.end());
-      active.swap(next);
-      const std::size_t rowRuns = r;
-      while (r < runs_.size() && runs_[r].y1 == y)
-        ++r;
-      std::int64_t bandEnd = nextRow();
-      if (r > rowRuns) {
-        EmitBand(active, {runs_.data() + rowRuns, r - rowRuns}, y, y + 1);
-        ++y;
-        bandEnd = std::max(bandEnd, y);
+      std::int64_t end = i < boxes_.size() ? boxes_[i].y1 : INT64_MAX;
+      std::size_t a = 0;
+      while (a < active.size() || starting < i) {
+        const bool fresh =
+            starting < i && (a == active.size() || boxes_[starting].x1 < active[a].x1);
+        const Box& b = fresh ? boxes_[starting++] : active[a++];
+        if (b.y2 <= y) continue;
+        next.push_back(b);
+        end = std::min<std::int64_t>(end, b.y2);
       }
-      if (!active.empty() && bandEnd > y) EmitBand(active, {}, y, bandEnd);
-      y = bandEnd;
+      active.swap(next);
+      bands_.StartBand(std::int32_t(y), std::int32_t(end));
+      for (const Box& b : active)
+        bands_.Add(b.x1, b.x2);
+      y = end;
     }
-    return gdi::CreateRgnFromBoxes(boxes_);
+    return bands_.Finish();
   }
 
  private:
@@ -168,53 +145,29 @@ class DashPixels {
     return p.X >= clip_.Left && p.X < clip_.Right && p.Y >= clip_.Top && p.Y < clip_.Bottom;
   }
 
-  void AddRun(std::int32_t y, std::int32_t x1, std::int32_t x2) {
-    // Steps along a row come one after another: extend the last run where they touch.
-    if (!runs_.empty()) {
-      Box& last = runs_.back();
-      if (last.y1 == y && x1 <= last.x2 && x2 >= last.x1) {
-        last.x1 = std::min(last.x1, x1);
-        last.x2 = std::max(last.x2, x2);
-        return;
-      }
-    }
-    runs_.push_back({x1, y, x2, y + 1});
+  // A straight segment on the clip: from the start up to, not including, the end.
+  void AddStraight(TPoint from, TPoint to) {
+    if (from.Y == to.Y && from.X != to.X)
+      AddBox(from.X < to.X ? from.X : to.X + 1, from.Y, from.X < to.X ? to.X : from.X + 1,
+             from.Y + 1);
+    else if (from.X == to.X && from.Y != to.Y)
+      AddBox(from.X, from.Y < to.Y ? from.Y : to.Y + 1, from.X + 1,
+             from.Y < to.Y ? to.Y : from.Y + 1);
   }
 
-  // One band: the columns (sorted, possibly repeated) and the row's runs (sorted by left edge)
-  // merged into boxes that never touch.
-  void EmitBand(const std::vector<std::int32_t>& columns, std::span<const Box> runs,
-                std::int64_t top, std::int64_t bottom) {
-    std::size_t c = 0, k = 0;
-    const std::size_t first = boxes_.size();
-    while (c < columns.size() || k < runs.size()) {
-      std::int32_t x1, x2;
-      if (k == runs.size() || (c < columns.size() && columns[c] < runs[k].x1)) {
-        x1 = columns[c];
-        x2 = x1 + 1;
-        ++c;
-      } else {
-        x1 = runs[k].x1;
-        x2 = runs[k].x2;
-        ++k;
-      }
-      if (boxes_.size() > first && x1 <= boxes_.back().x2) {
-        boxes_.back().x2 = std::max(boxes_.back().x2, x2);
-        continue;
-      }
-      boxes_.push_back({x1, std::int32_t(top), x2, std::int32_t(bottom)});
-    }
+  void AddBox(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    boxes_.push_back({x1, y1, x2, y2});
   }
 
   TRect clip_;
-  std::vector<Box> runs_;
-  std::vector<Column> columns_;
   std::vector<Box> boxes_;
+  gdi::BandBuilder bands_;
 };
 
 }  // namespace
 
 HRGN OutlineDashRegion(const TPath& path, const TRect& clip) {
+  if (clip.Left >= clip.Right || clip.Top >= clip.Bottom) return gdi::CreateRectRgn(0, 0, 0, 0);
   DashPixels pixels(clip);
   detail::WalkOutline(
       path, [&](TPoint a, TPoint b) { pixels.Segment(a, b); }, [](TPoint) {}, [] {});

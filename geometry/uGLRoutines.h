@@ -101,6 +101,9 @@ void DrawPathPolygons(gdi::HDC dc, const TPath& path);
 // caller owns: what erasing the drawn dashes must repaint. Costs about what the path's segments
 // and the clipped pixels of its slanted segments cost, however long its straight ones are.
 HRGN OutlineDashRegion(const TPath& path, const TRect& clip);
+// The same set for the outline RegionToTPath(region, false) traces, read off the region's bands
+// without tracing: linear in the rectangles, whatever the clip.
+HRGN RegionOutlinePixels(HRGN region, const TRect& clip);
 
 // --- Selection masks ---------------------------------------------------------------------------
 

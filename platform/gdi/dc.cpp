@@ -55,7 +55,7 @@ int SelectClipRgn(HDC dc, HRGN region) {
   UniqueRgn copy(CreateScaledRgn(region, 1, 0, 0));
   if (!copy) return ERROR;
   dc->clip = std::move(copy);
-  return CombineRgn(dc->clip.get(), dc->clip.get(), nullptr, RGN_COPY);
+  return GetRgnBox(dc->clip.get(), nullptr);
 }
 
 HDC CreateCompatibleDC(HDC) {

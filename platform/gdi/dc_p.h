@@ -30,13 +30,20 @@ void ForEachUnclipped(const DeviceContext& dc, const TRect& r, Visit&& visit) {
     return;
   }
   const std::span<const pixman_box32_t> boxes = RegionBoxes(dc.clip.get());
-  // Bands run top to bottom, so the boxes' bottoms never decrease.
-  auto b = std::partition_point(boxes.begin(), boxes.end(),
-                                [&](const pixman_box32_t& box) { return box.y2 <= r.Top; });
-  for (; b != boxes.end() && b->y1 < r.Bottom; ++b) {
-    const TRect part{std::max(r.Left, b->x1), std::max(r.Top, b->y1), std::min(r.Right, b->x2),
-                     std::min(r.Bottom, b->y2)};
-    if (part.Left < part.Right && part.Top < part.Bottom) visit(part);
+  // Bands run top to bottom, boxes left to right within a band: each band overlapping r is
+  // entered at its first box reaching into r.
+  auto band = std::partition_point(boxes.begin(), boxes.end(),
+                                   [&](const pixman_box32_t& box) { return box.y2 <= r.Top; });
+  while (band != boxes.end() && band->y1 < r.Bottom) {
+    const std::int32_t top = band->y1;
+    const auto bandEnd = std::partition_point(
+        band, boxes.end(), [top](const pixman_box32_t& box) { return box.y1 == top; });
+    auto b = std::partition_point(band, bandEnd,
+                                  [&](const pixman_box32_t& box) { return box.x2 <= r.Left; });
+    for (; b != bandEnd && b->x1 < r.Right; ++b)
+      visit(TRect{std::max(r.Left, b->x1), std::max(r.Top, b->y1), std::min(r.Right, b->x2),
+                  std::min(r.Bottom, b->y2)});
+    band = bandEnd;
   }
 }
 

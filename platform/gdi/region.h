@@ -106,6 +106,31 @@ HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* 
 // Empty for nullptr. For readers that must not copy large regions.
 std::span<const pixman_box32_t> RegionBoxes(HRGN region);
 
+// Builds a region band by band, without a general union: bands come top to bottom, and a
+// band's spans left to right (by their left edges). Touching or overlapping spans of a band
+// merge, and a band equal to the one directly above it, touching it, merges into it, so the
+// result has the representation above at the cost of writing it once.
+class BandBuilder {
+ public:
+  // Starts the band of rows [top, bottom); it must not begin above the last band's bottom.
+  void StartBand(std::int32_t top, std::int32_t bottom);
+  // Adds the pixels [x1, x2) to the band (empty spans are ignored).
+  void Add(std::int32_t x1, std::int32_t x2);
+  // A new region of everything added (nullptr when memory runs out); the builder starts over.
+  HRGN Finish();
+  std::size_t BoxCount() const { return boxes_.size(); }
+  void Reserve(std::size_t boxes) { boxes_.reserve(boxes); }
+
+ private:
+  void CloseBand();
+
+  std::vector<pixman_box32_t> boxes_;
+  std::size_t band_ = 0;      // where the open band's boxes begin
+  std::size_t previous_ = 0;  // where the band above it begins
+  bool hasPrevious_ = false;
+  std::int32_t top_ = 0, bottom_ = 0;
+};
+
 // A new region, the union of the boxes (any order, overlaps allowed; fastest when they come in
 // band order). nullptr when memory runs out.
 HRGN CreateRgnFromBoxes(std::vector<pixman_box32_t>& boxes);

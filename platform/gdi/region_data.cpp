@@ -1,5 +1,8 @@
 // Region data: reading a region as a rectangle list, and building regions from one.
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -68,6 +71,68 @@ HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* 
 HRGN CreateRgnFromBoxes(std::vector<pixman_box32_t>& boxes) {
   UniqueRgn region(new RegionObject);
   if (!detail::AssignBoxes(region->Pixman(), boxes)) return nullptr;
+  return region.release();
+}
+
+void BandBuilder::StartBand(std::int32_t top, std::int32_t bottom) {
+  CloseBand();
+  top_ = top;
+  bottom_ = bottom;
+}
+
+void BandBuilder::Add(std::int32_t x1, std::int32_t x2) {
+  if (x1 >= x2 || top_ >= bottom_) return;
+  if (boxes_.size() > band_ && x1 <= boxes_.back().x2) {
+    boxes_.back().x2 = std::max(boxes_.back().x2, x2);
+    return;
+  }
+  boxes_.push_back({x1, top_, x2, bottom_});
+}
+
+void BandBuilder::CloseBand() {
+  const std::size_t count = boxes_.size() - band_;
+  if (count == 0) return;
+  if (hasPrevious_ && boxes_[previous_].y2 == top_ && band_ - previous_ == count &&
+      std::equal(boxes_.begin() + std::ptrdiff_t(band_), boxes_.end(),
+                 boxes_.begin() + std::ptrdiff_t(previous_),
+                 [](const pixman_box32_t& a, const pixman_box32_t& b) {
+                   return a.x1 == b.x1 && a.x2 == b.x2;
+                 })) {
+    for (std::size_t i = previous_; i < band_; ++i)
+      boxes_[i].y2 = bottom_;
+    boxes_.resize(band_);
+  } else {
+    previous_ = band_;
+    hasPrevious_ = true;
+    band_ = boxes_.size();
+  }
+}
+
+HRGN BandBuilder::Finish() {
+  CloseBand();
+  std::vector<pixman_box32_t> boxes = std::move(boxes_);
+  *this = BandBuilder();
+  UniqueRgn region(new RegionObject);
+  pixman_region32_t* r = region->Pixman();
+  if (boxes.size() == 1) pixman_region32_reset(r, &boxes[0]);
+  if (boxes.size() <= 1) return region.release();
+  // The boxes already are pixman's representation: hand them over as its region data (the
+  // layout pixman.h documents), which pixman frees with free().
+  auto* data = static_cast<pixman_region32_data_t*>(
+      std::malloc(sizeof(pixman_region32_data_t) + boxes.size() * sizeof(pixman_box32_t)));
+  if (data == nullptr) return nullptr;
+  data->size = long(boxes.size());
+  data->numRects = long(boxes.size());
+  std::memcpy(data + 1, boxes.data(), boxes.size() * sizeof(pixman_box32_t));
+  pixman_box32_t extents{boxes.front().x1, boxes.front().y1, boxes.front().x2, boxes.back().y2};
+  for (const pixman_box32_t& b : boxes) {
+    extents.x1 = std::min(extents.x1, b.x1);
+    extents.x2 = std::max(extents.x2, b.x2);
+  }
+  pixman_region32_fini(r);
+  r->extents = extents;
+  r->data = data;
+  assert(pixman_region32_selfcheck(r));
   return region.release();
 }
 

@@ -96,8 +96,17 @@ void TWinControl::SetColor(TColor c) {
 }
 
 void TWinControl::InvalidateRegion(gdi::HRGN region) {
-  gdi::UniqueRgn area(gdi::CreateRectRgn(0, 0, Width(), Height()));
-  if (region != nullptr) gdi::CombineRgn(area.get(), area.get(), region, gdi::RGN_AND);
+  const TRect client{0, 0, Width(), Height()};
+  gdi::UniqueRgn area;
+  TRect box{};
+  if (region != nullptr && gdi::GetRgnBox(region, &box) != gdi::ERROR && box.Left >= client.Left &&
+      box.Top >= client.Top && box.Right <= client.Right && box.Bottom <= client.Bottom) {
+    area.reset(gdi::CreateScaledRgn(region, 1, 0, 0));  // within the client area: a copy
+  } else {
+    area.reset(gdi::CreateRectRgn(client.Left, client.Top, client.Right, client.Bottom));
+    if (region != nullptr) gdi::CombineRgn(area.get(), area.get(), region, gdi::RGN_AND);
+  }
+  if (!area) return;
   if (!invalid_)
     invalid_ = std::move(area);
   else
@@ -105,12 +114,41 @@ void TWinControl::InvalidateRegion(gdi::HRGN region) {
 }
 
 void TWinControl::PaintWindow(gdi::HDC dc) {
-  const TRect all{0, 0, Width(), Height()};
-  gdi::UniqueObject<gdi::BrushObject> background(gdi::CreateSolidBrush(color_));
-  gdi::FillRect(dc, &all, background.get());
+  PaintBackground(dc);
   const TPoint o = ScrollOffset();
   for (TControl* child : controls_)
     if (child->Visible()) child->PaintOn(dc, {child->Left() - o.X, child->Top() - o.Y});
+}
+
+void TWinControl::PaintBackground(gdi::HDC dc) {
+  // The background shows only where no opaque child lies over it.
+  TRect area{0, 0, Width(), Height()};
+  if (dc->clip) gdi::GetRgnBox(dc->clip.get(), &area);
+  const TPoint o = ScrollOffset();
+  gdi::UniqueRgn background;
+  for (const TControl* child : controls_) {
+    if (!child->Visible() || !child->Opaque()) continue;
+    const TRect r = child->BoundsRect();
+    const TRect covered{r.Left - o.X, r.Top - o.Y, r.Right - o.X, r.Bottom - o.Y};
+    if (covered.Left <= area.Left && covered.Top <= area.Top && covered.Right >= area.Right &&
+        covered.Bottom >= area.Bottom)
+      return;  // the usual case: a picture under the whole area
+    if (!background)
+      background.reset(gdi::CreateRectRgn(area.Left, area.Top, area.Right, area.Bottom));
+    gdi::UniqueRgn part(
+        gdi::CreateRectRgn(covered.Left, covered.Top, covered.Right, covered.Bottom));
+    gdi::CombineRgn(background.get(), background.get(), part.get(), gdi::RGN_DIFF);
+  }
+  // The context's clip limits the fill to the area itself.
+  gdi::UniqueObject<gdi::BrushObject> brush(gdi::CreateSolidBrush(color_));
+  if (!background) {
+    gdi::FillRect(dc, &area, brush.get());
+    return;
+  }
+  for (const pixman_box32_t& b : gdi::RegionBoxes(background.get())) {
+    const TRect r{b.x1, b.y1, b.x2, b.y2};
+    gdi::FillRect(dc, &r, brush.get());
+  }
 }
 
 void TWinControl::Update() {
@@ -119,7 +157,7 @@ void TWinControl::Update() {
   // Painted straight into the screen, clipped to the invalid area: the cost follows the area.
   {
     gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateSurfaceDC(&screen_));
-    gdi::SelectClipRgn(dc.get(), area.get());
+    dc->clip = std::move(area);  // the context takes the area over: no copy
     PaintWindow(dc.get());
   }
   Present();
@@ -184,6 +222,11 @@ void TImage::PaintOn(gdi::HDC dc, TPoint origin) {
   gdi::BitBlt(dc, origin.X, origin.Y, std::min(Width(), picture_.Width()),
               std::min(Height(), picture_.Height()), picture_.Canvas().Handle(), 0, 0,
               gdi::SRCCOPY);
+}
+
+bool TImage::Opaque() const {
+  return picture_.Handle() != nullptr && picture_.Width() >= Width() &&
+         picture_.Height() >= Height();
 }
 
 void TShape::PaintOn(gdi::HDC dc, TPoint origin) {

@@ -42,6 +42,9 @@ class TControl : public TComponent {
 
   // Paints the control onto its parent's surface with its top-left corner at origin.
   virtual void PaintOn(gdi::HDC, TPoint) {}
+  // Whether painting overwrites every pixel of the control's bounds (the parent then need not
+  // paint its background there).
+  virtual bool Opaque() const { return false; }
   // Asks the parent to repaint this control's area.
   void Invalidate();
 
@@ -98,6 +101,8 @@ class TWinControl : public TControl {
   virtual void WndProc(TMessage& message);
   // Paints the whole client area into the surface: background, then graphic children.
   virtual void PaintWindow(gdi::HDC dc);
+  // The background where the context's clip lets it through and no opaque child covers it.
+  void PaintBackground(gdi::HDC dc);
   void ChildrenChanged() { InvalidateRegion(nullptr); }
 
  private:
@@ -136,6 +141,7 @@ class TImage : public TGraphicControl {
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);
   void PaintOn(gdi::HDC dc, TPoint origin) override;
+  bool Opaque() const override;
 
  private:
   void PictureChanged();

@@ -1,0 +1,185 @@
+// The dash walk drawn only where the surface is, and the pixel sets that erase it, held against
+// the literal walk: every segment stepped pixel by pixel through LineDDA.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "geometry/uGLRoutines.h"
+#include "support/live_objects.h"
+#include "support/printers.h"
+#include "support/region_model.h"
+
+namespace glintrail {
+namespace {
+
+using testing::PixelSet;
+
+// The literal walk: every step of every segment, the pattern index counting each one, pixels
+// written where they fall on a width x height surface.
+struct LiteralWalk {
+  std::int32_t width, height;
+  std::vector<TColor> pixels;  // the surface, row by row; kUntouched where the walk left nothing
+  std::int64_t steps = 0;
+
+  static constexpr TColor kUntouched = 0x1FFFFFFF;
+
+  LiteralWalk(std::int32_t w, std::int32_t h)
+      : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), kUntouched) {}
+
+  void Run(const TPath& path, std::int32_t start, const TLinePatternArray& pattern) {
+    struct Data {
+      LiteralWalk* walk;
+      const TLinePatternArray* pattern;
+      std::uint32_t counter;
+    } data{this, &pattern, std::uint32_t(start)};
+    auto visit = [](std::int32_t x, std::int32_t y, void* d) {
+      auto* data = static_cast<Data*>(d);
+      LiteralWalk& w = *data->walk;
+      if (x >= 0 && y >= 0 && x < w.width && y < w.height)
+        w.pixels[std::size_t(y) * std::size_t(w.width) + std::size_t(x)] =
+            (*data->pattern)[data->counter & 15] != 0 ? clBlack : clWhite;
+      ++data->counter;
+      ++w.steps;
+    };
+    std::size_t figure = path.Points.size();
+    for (std::size_t i = 0; i < path.Points.size(); ++i) {
+      const std::uint8_t type = path.Types[i];
+      if ((type & ~PT_CLOSEFIGURE) == PT_LINETO && i > 0)
+        gdi::LineDDA(path.Points[i - 1].X, path.Points[i - 1].Y, path.Points[i].X, path.Points[i].Y,
+                     visit, &data);
+      if (type == PT_MOVETO) figure = i;
+      if ((type & PT_CLOSEFIGURE) != 0 && figure < path.Points.size())
+        gdi::LineDDA(path.Points[i].X, path.Points[i].Y, path.Points[figure].X,
+                     path.Points[figure].Y, visit, &data);
+    }
+  }
+
+  PixelSet Touched() const {
+    PixelSet set(0, 0, width, height);
+    for (std::int32_t y = 0; y < height; ++y)
+      for (std::int32_t x = 0; x < width; ++x)
+        set.Set(x, y, pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] != kUntouched);
+    return set;
+  }
+};
+
+// Random closed figures: straight and slanted segments, some far off a 60 x 40 surface.
+TPath RandomPath(std::mt19937& rng) {
+  std::uniform_int_distribution<int> near(-20, 80), far(-400000, 400000), coin(0, 5);
+  TPath path;
+  const int figures = 1 + int(rng() % 3);
+  for (int f = 0; f < figures; ++f) {
+    const int points = 2 + int(rng() % 5);
+    TPoint p{near(rng), near(rng)};
+    for (int k = 0; k < points; ++k) {
+      path.Points.push_back(p);
+      path.Types.push_back(k == 0 ? PT_MOVETO : PT_LINETO);
+      switch (coin(rng)) {
+        case 0:
+          p.X = near(rng);  // horizontal
+          break;
+        case 1:
+          p.Y = near(rng);  // vertical
+          break;
+        case 2:
+          p = {far(rng), near(rng)};  // long and shallow, mostly off the surface
+          break;
+        default:
+          p = {near(rng), near(rng)};
+      }
+    }
+    path.Types.back() |= PT_CLOSEFIGURE;
+  }
+  return path;
+}
+
+class DashWalkTest : public testing::LiveObjectsTest {
+ protected:
+  void SetUp() override {
+    LiveObjectsTest::SetUp();
+    DotsPhase = 0;
+  }
+};
+
+// A step drawn on a white bitmap, read back: the untouched (white) pixels are those the literal
+// walk leaves too, so the bitmap is compared where the walk wrote and must stay white elsewhere.
+void ExpectStepMatchesLiteralWalk(const TPath& path, std::int32_t w, std::int32_t h,
+                                  TLinesPattern pattern, const TLinePatternArray& entries) {
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(w, h);
+  bitmap.Canvas().Brush().SetColor(clRed);
+  bitmap.Canvas().FillRect({0, 0, w, h});
+  const std::int32_t start = DotsPhase <= 0 ? 15 : DotsPhase;
+  DrawAnimatedPolygon(bitmap.Canvas(), path, pattern);
+  LiteralWalk walk(w, h);
+  walk.Run(path, start, entries);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) {
+      const TColor want = walk.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+      ASSERT_EQ(bitmap.Canvas().Pixels(x, y), want == LiteralWalk::kUntouched ? clRed : want)
+          << "pixel (" << x << ", " << y << ") of " << TPathToString(path);
+    }
+}
+
+TEST_F(DashWalkTest, AStepDrawsWhatTheLiteralWalkDrawsAndMovesThePhaseOnce) {
+  std::mt19937 rng(81);
+  for (int round = 0; round < 300; ++round) {
+    const TPath path = RandomPath(rng);
+    const std::int32_t before = DotsPhase;
+    ExpectStepMatchesLiteralWalk(path, 60, 40, TLinesPattern::DotDash, lpDotDash);
+    EXPECT_EQ(DotsPhase, (before <= 0 ? 15 : before) - 1);
+  }
+}
+
+TEST_F(DashWalkTest, HugeZoomedOutlinesAreDrawnOnlyWhereTheSurfaceIs) {
+  // Traced selections zoomed far beyond the surface, shifted so that their edges cross it.
+  const struct {
+    TRect selection;
+    std::int32_t zoom;
+    TPoint start;
+  } cases[] = {
+      {{0, 0, 30, 20}, 100000, {0, 0}},
+      {{0, 0, 30, 20}, 100000, {-2999990, -1999990}},  // the far corner on the surface
+      {{3, 1, 9, 7}, 2000, {-5000, 7}},
+      {{-4, -4, 4, 4}, 3, {30, 20}},
+      {{0, 0, 1000, 1000}, -2, {-100, -50}},
+  };
+  for (const auto& c : cases) {
+    gdi::UniqueRgn region(gdi::CreateRectRgn(c.selection.Left, c.selection.Top, c.selection.Right,
+                                             c.selection.Bottom));
+    gdi::UniqueRgn zoomed(TransformRegion(region.get(), c.zoom, c.start));
+    const TPath path = RegionToTPath(zoomed.get(), c.zoom >= 0);
+    ExpectStepMatchesLiteralWalk(path, 60, 40, TLinesPattern::Dash_4px, lpDash_4px);
+  }
+}
+
+TEST_F(DashWalkTest, TheEraseSetIsExactlyWhatTheWalkSetsOnTheClip) {
+  std::mt19937 rng(82);
+  for (int round = 0; round < 400; ++round) {
+    const TPath path = RandomPath(rng);
+    LiteralWalk walk(60, 40);
+    walk.Run(path, 15, lpDash_4px);
+    gdi::UniqueRgn set(OutlineDashRegion(path, {0, 0, 60, 40}));
+    ASSERT_EQ(testing::PixelsOf(set.get(), walk.Touched()), walk.Touched()) << TPathToString(path);
+    EXPECT_TRUE(testing::IsCanonicalBanding(testing::RectsOf(set.get())));
+  }
+}
+
+TEST_F(DashWalkTest, ARegionsOutlinePixelsAreTheDashPixelsOfItsTrace) {
+  std::mt19937 rng(83);
+  std::uniform_int_distribution<int> offset(-12, 12);
+  for (int round = 0; round < 600; ++round) {
+    PixelSet shape(0, 0, 48, 32);
+    testing::PaintRandomShapes(shape, rng);
+    gdi::UniqueRgn region(testing::RegionOf(shape));
+    const TRect clip{offset(rng), offset(rng), 30 + offset(rng), 20 + offset(rng)};
+    gdi::UniqueRgn fromPath(OutlineDashRegion(RegionToTPath(region.get(), false), clip));
+    gdi::UniqueRgn fromBands(RegionOutlinePixels(region.get(), clip));
+    ASSERT_TRUE(gdi::EqualRgn(fromPath.get(), fromBands.get()))
+        << "round " << round << ": " << ::testing::PrintToString(testing::RectsOf(region.get()));
+    EXPECT_TRUE(testing::IsCanonicalBanding(testing::RectsOf(fromBands.get())));
+  }
+}
+
+}  // namespace
+}  // namespace glintrail
