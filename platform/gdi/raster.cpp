@@ -15,6 +15,20 @@ void PlotPixel(DeviceContext& dc, std::int32_t x, std::int32_t y, Pixel pen) {
   s->MarkPixelChanged(x, y);
 }
 
+namespace {
+
+struct MixForm {
+  Pixel mask, flip;
+  Pixel Apply(Pixel d) const { return (d & mask) ^ flip; }
+};
+
+MixForm MixFormOf(int rop2, Pixel p) {
+  const Pixel zero = Mix(rop2, p, 0), ones = Mix(rop2, p, ~Pixel{0});
+  return {zero ^ ones, zero};
+}
+
+}  // namespace
+
 void PaintBoxes(DeviceContext& dc, std::span<const pixman_box32_t> boxes, const LOGBRUSH& brush,
                 int rop2) {
   Surface* s = dc.Target();
@@ -22,21 +36,22 @@ void PaintBoxes(DeviceContext& dc, std::span<const pixman_box32_t> boxes, const 
   const Pixel color = ColorToPixel(brush.lbColor), background = ColorToPixel(dc.bkColor);
   const bool hatched = brush.lbStyle == BS_HATCHED, opaque = dc.bkMode == OPAQUE;
   TRect changed{};
+  // Every mix mode acts on each bit of the destination alone, so for a fixed colour it is
+  // (d & mask) ^ flip: one branch-free form for all sixteen.
+  const MixForm pen = MixFormOf(rop2, color), back = MixFormOf(rop2, background);
   auto paint = [&](const TRect& r) {
     for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
       Pixel* row = s->Row(y);
-      if (!hatched && rop2 == R2_COPYPEN) {
-        std::fill(row + r.Left, row + r.Right, color);
+      if (!hatched) {
+        for (std::int32_t x = r.Left; x < r.Right; ++x)
+          row[x] = pen.Apply(row[x]);
         continue;
       }
       for (std::int32_t x = r.Left; x < r.Right; ++x) {
-        if (!hatched) {
-          row[x] = Mix(rop2, color, row[x]);
-        } else if (HatchCovers(brush.lbHatch, x, y)) {
-          row[x] = Mix(rop2, color, row[x]);
-        } else if (opaque) {
-          row[x] = Mix(rop2, background, row[x]);
-        }
+        if (HatchCovers(brush.lbHatch, x, y))
+          row[x] = pen.Apply(row[x]);
+        else if (opaque)
+          row[x] = back.Apply(row[x]);
       }
     }
     changed = Bounds(changed, r);
