@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "platform/gdi/gdi.h"
@@ -146,6 +147,79 @@ TEST_F(DrawingTest, BlitsCombineBitByBitAndStretch) {
       EXPECT_EQ(target.At(x, y), x < 2 && y < 2 ? image.At(x, y) : clWhite) << x << "," << y;
   BitBlt(target.dc(), 2, 2, 4, 4, image.dc(), 0, 0, SRCCOPY);  // clipped at the edge
   EXPECT_EQ(target.At(3, 3), image.At(1, 1));
+}
+
+// A surface copied onto itself, shifted every way, is the copy of a snapshot; same-size blits
+// take the row path and scaled ones the per-pixel path, so both are held to one model.
+TEST_F(DrawingTest, BlitsOntoTheirOwnSurfaceReadEverySourcePixelBeforeWritingIt) {
+  for (const std::uint32_t rop : {SRCCOPY, SRCAND, SRCPAINT})
+    for (const TPoint shift : {TPoint{3, 2}, TPoint{-3, -2}, TPoint{2, -3}, TPoint{-2, 0}})
+      for (const std::int32_t size : {6, 4}) {  // 6: the same size; 4: stretched from 6
+        Canvas c(12, 10);
+        for (std::int32_t y = 0; y < 10; ++y)
+          for (std::int32_t x = 0; x < 12; ++x)
+            SetPixel(c.dc(), x, y, RGB(std::uint8_t(x * 20), std::uint8_t(y * 25), 77));
+        std::vector<TColor> before;
+        for (std::int32_t y = 0; y < 10; ++y)
+          for (std::int32_t x = 0; x < 12; ++x)
+            before.push_back(c.At(x, y));
+        auto old = [&](std::int32_t x, std::int32_t y) { return before[std::size_t(y * 12 + x)]; };
+        const TPoint to{3 + shift.X, 3 + shift.Y};
+        StretchBlt(c.dc(), to.X, to.Y, size, size, c.dc(), 3, 3, 6, 6, rop);
+        for (std::int32_t y = 0; y < 10; ++y)
+          for (std::int32_t x = 0; x < 12; ++x) {
+            const bool inside = x >= to.X && y >= to.Y && x < to.X + size && y < to.Y + size;
+            TColor want = old(x, y);
+            if (inside) {
+              const TColor s = old(3 + (x - to.X) * 6 / size, 3 + (y - to.Y) * 6 / size);
+              want = rop == SRCCOPY ? s : rop == SRCAND ? (s & want) : (s | want);
+            }
+            ASSERT_EQ(c.At(x, y), want) << "rop " << rop << " shift " << shift.X << "," << shift.Y
+                                        << " size " << size << " at " << x << "," << y;
+          }
+      }
+}
+
+// A clip region limits every drawing call to its pixels.
+TEST_F(DrawingTest, DrawingReachesOnlyTheClipRegion) {
+  Canvas source(20, 20), c(20, 20);
+  UniqueObject<BrushObject> red(CreateSolidBrush(clRed));
+  const TRect all{0, 0, 20, 20};
+  FillRect(source.dc(), &all, red.get());
+  UniqueRgn clip(CreateRectRgn(2, 2, 8, 8));
+  UniqueRgn second(CreateRectRgn(12, 5, 15, 16));
+  CombineRgn(clip.get(), clip.get(), second.get(), RGN_OR);
+  EXPECT_EQ(SelectClipRgn(c.dc(), clip.get()), COMPLEXREGION);
+  const std::function<void()> draws[] = {
+      [&] { FillRect(c.dc(), &all, red.get()); },
+      [&] { BitBlt(c.dc(), 0, 0, 20, 20, source.dc(), 0, 0, SRCCOPY); },
+      [&] { StretchBlt(c.dc(), 0, 0, 20, 20, source.dc(), 0, 0, 10, 10, SRCCOPY); },
+      [&] {
+        for (std::int32_t y = 0; y < 20; ++y)
+          for (std::int32_t x = 0; x < 20; ++x)
+            SetPixel(c.dc(), x, y, clRed);
+      },
+      [&] {
+        SetROP2(c.dc(), R2_NOT);
+        Rectangle(c.dc(), 0, 0, 20, 20);
+        SetROP2(c.dc(), R2_COPYPEN);
+      },
+  };
+  for (const auto& draw : draws) {
+    const TRect white{0, 0, 20, 20};
+    UniqueObject<BrushObject> blank(CreateSolidBrush(clWhite));
+    SelectClipRgn(c.dc(), nullptr);
+    FillRect(c.dc(), &white, blank.get());
+    SelectClipRgn(c.dc(), clip.get());
+    draw();
+    for (std::int32_t y = 0; y < 20; ++y)
+      for (std::int32_t x = 0; x < 20; ++x)
+        if (!PtInRegion(clip.get(), x, y)) {
+          ASSERT_EQ(c.At(x, y), clWhite) << x << "," << y;
+        }
+    EXPECT_NE(c.At(3, 3), clWhite);
+    EXPECT_NE(c.At(13, 15), clWhite);
+  }
 }
 
 TEST_F(DrawingTest, FloodFillStopsAtTheSurfaceColour) {

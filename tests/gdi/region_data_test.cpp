@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/printers.h"
 
 #include <cmath>
@@ -106,6 +108,58 @@ TEST_F(RegionDataTest, TransformMatchesThePixelModel) {
     UniqueRgn region(testing::RegionOfRects(rects, &t));
     EXPECT_EQ(testing::PixelsOf(region.get(), expected), expected);
     EXPECT_TRUE(testing::IsCanonicalBanding(RectsOf(region.get())));
+  }
+}
+
+// A whole-factor scaled copy is the transform of the same data, built in one pass.
+TEST_F(RegionDataTest, ScaledCopiesEqualTheTransformedData) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> shift(-50, 50);
+  for (int round = 0; round < 300; ++round) {
+    testing::PixelSet shape(-8, -5, 40, 30);
+    testing::PaintRandomShapes(shape, rng);
+    UniqueRgn region(testing::RegionOf(shape));
+    const std::int32_t scale = 1 + round % 4, dx = shift(rng), dy = shift(rng);
+    const XFORM t{float(scale), 0, 0, float(scale), float(dx), float(dy)};
+    UniqueRgn expected(testing::RegionOfRects(RectsOf(region.get()), &t));
+    UniqueRgn scaled(CreateScaledRgn(region.get(), scale, dx, dy));
+    ASSERT_TRUE(EqualRgn(scaled.get(), expected.get()));
+    EXPECT_EQ(RectsOf(scaled.get()), RectsOf(expected.get()));
+    EXPECT_TRUE(pixman_region32_selfcheck(scaled->Pixman()));
+  }
+  UniqueRgn edge(CreateRectRgn(0, 0, 10, 10));
+  EXPECT_EQ(CreateScaledRgn(edge.get(), 1, INT32_MAX - 5, 0), nullptr);  // beyond 32 bits
+  EXPECT_EQ(CreateScaledRgn(edge.get(), 0, 0, 0), nullptr);
+  EXPECT_EQ(CreateScaledRgn(nullptr, 1, 0, 0), nullptr);
+}
+
+// Bands given in order come out merged and coalesced exactly as a general union gives them.
+TEST_F(RegionDataTest, TheBandBuilderGivesTheCanonicalBanding) {
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> x(0, 30), width(0, 6), height(1, 3);
+  for (int round = 0; round < 300; ++round) {
+    BandBuilder bands;
+    Rects all;
+    std::int32_t y = 0;
+    for (int b = 0; b < 1 + round % 9; ++b) {
+      const std::int32_t h = height(rng);
+      bands.StartBand(y, y + h);
+      std::vector<std::pair<int, int>> spans(std::size_t(round % 5));
+      for (auto& [l, r] : spans) {
+        l = x(rng);
+        r = l + width(rng);
+      }
+      std::sort(spans.begin(), spans.end());
+      for (const auto& [l, r] : spans) {
+        bands.Add(l, r);
+        if (l < r) all.push_back({l, y, r, y + h});
+      }
+      y += h + (round % 3 == 0 ? 1 : 0);  // sometimes a gap between bands
+    }
+    UniqueRgn built(bands.Finish());
+    UniqueRgn expected(testing::RegionOfRects(all));
+    EXPECT_EQ(RectsOf(built.get()), RectsOf(expected.get()));
+    EXPECT_TRUE(pixman_region32_selfcheck(built->Pixman()));
   }
 }
 
