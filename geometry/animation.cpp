@@ -92,30 +92,26 @@ class DashPainter {
                 std::max(changed_.Right, r.Right), std::max(changed_.Bottom, r.Bottom)};
   }
 
-  void WriteWhole(TPoint from, TPoint to) {
-    const std::int32_t n = std::max(std::abs(to.X - from.X), std::abs(to.Y - from.Y));
-    if (n == 0) return;
-    const std::ptrdiff_t stride = from.Y == to.Y
-                                      ? (to.X > from.X ? 1 : -1)
-                                      : (to.Y > from.Y ? 1 : -1) * std::ptrdiff_t(width_);
+  // n pixels from `from` on, one unit step apart, straight into the surface.
+  void WriteStraight(TPoint from, TPoint unit, std::int64_t n) {
+    if (n <= 0) return;
+    const std::ptrdiff_t stride = unit.X + std::ptrdiff_t(unit.Y) * width_;
     gdi::Pixel* p = surface_->Row(from.Y) + from.X;
     std::uint32_t k = std::uint32_t(data_.Counter);
-    for (std::int32_t i = 0; i < n; ++i, p += stride)
+    for (std::int64_t i = 0; i < n; ++i, p += stride)
       *p = colors_[k++ & 15];
     data_.Counter = detail::Wrap(k);
-    Changed(from, to);
+    const std::int32_t last = std::int32_t(n - 1);
+    Changed(from, {from.X + unit.X * last, from.Y + unit.Y * last});
+  }
+
+  void WriteWhole(TPoint from, TPoint to) {
+    const TPoint unit{(to.X > from.X) - (to.X < from.X), (to.Y > from.Y) - (to.Y < from.Y)};
+    WriteStraight(from, unit, std::max(std::abs(to.X - from.X), std::abs(to.Y - from.Y)));
   }
 
   void WriteRun(const detail::SegmentSteps& steps, std::int64_t first, std::int64_t last) {
-    const TPoint a = steps.At(first), b = steps.At(last - 1), unit = steps.MajorStep();
-    const std::ptrdiff_t stride = unit.X + std::ptrdiff_t(unit.Y) * surface_->Width();
-    gdi::Pixel* p = surface_->Row(a.Y) + a.X;
-    std::uint32_t k = std::uint32_t(data_.Counter);
-    for (std::int64_t i = first; i < last; ++i, p += stride)
-      *p = colors_[k++ & 15];
-    data_.Counter = detail::Wrap(k);
-    surface_->MarkChanged(
-        {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1});
+    WriteStraight(steps.At(first), steps.MajorStep(), last - first);
   }
 
   TMovingDotsData& data_;

@@ -131,10 +131,6 @@ class BandBuilder {
   std::int32_t top_ = 0, bottom_ = 0;
 };
 
-// A new region, the union of the boxes (any order, overlaps allowed; fastest when they come in
-// band order). nullptr when memory runs out.
-HRGN CreateRgnFromBoxes(std::vector<pixman_box32_t>& boxes);
-
 // Builds region data for a list of rectangles: a buffer that ExtCreateRegion accepts.
 std::vector<std::byte> PackRegionData(std::span<const TRect> rects);
 

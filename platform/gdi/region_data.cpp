@@ -68,12 +68,6 @@ HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* 
   return region.release();
 }
 
-HRGN CreateRgnFromBoxes(std::vector<pixman_box32_t>& boxes) {
-  UniqueRgn region(new RegionObject);
-  if (!detail::AssignBoxes(region->Pixman(), boxes)) return nullptr;
-  return region.release();
-}
-
 void BandBuilder::StartBand(std::int32_t top, std::int32_t bottom) {
   CloseBand();
   top_ = top;
