@@ -9,10 +9,15 @@ TDrawingBounds::TDrawingBounds(TSelectionControl* control) : FControl(control) {
   Reset();
 }
 
+TDrawingBounds::TDrawingBounds(TSelectionControl* control, OwnedTag)
+    : FControl(control), FOwned(true) {
+  Reset();
+}
+
 TDrawingBounds::~TDrawingBounds() {
   // The manager stops borrowing the region before it goes.
-  if (FControl->SelectionManager() != nullptr)
-    FControl->SelectionManager()->ReleaseBoundsRegion(FRegion);
+  if (Linked() != nullptr && Linked()->SelectionManager() != nullptr)
+    Linked()->SelectionManager()->ReleaseBoundsRegion(FRegion);
   gdi::DeleteObject(FRegion);
 }
 
@@ -68,11 +73,12 @@ void TDrawingBounds::SetHeight(std::int32_t value) {
 }
 
 void TDrawingBounds::UpdateStartPoint() {
-  if (FUpdating) return;
-  if (FControl->SelectionCreator() != nullptr)
-    FControl->SelectionCreator()->StartPoint(GetStartPoint());
-  if (FControl->SelectionManager() != nullptr)
-    FControl->SelectionManager()->StartPoint(GetStartPoint());
+  TSelectionControl* control = Linked();
+  if (FUpdating || control == nullptr) return;
+  if (control->SelectionCreator() != nullptr)
+    control->SelectionCreator()->StartPoint(GetStartPoint());
+  if (control->SelectionManager() != nullptr)
+    control->SelectionManager()->StartPoint(GetStartPoint());
 }
 
 void TDrawingBounds::UpdateRegion() {
@@ -81,20 +87,20 @@ void TDrawingBounds::UpdateRegion() {
   // released handle.
   HRGN old = FRegion;
   SetRegion(gdi::CreateRectRgn(0, 0, FWidth, FHeight));
-  if (FControl->SelectionManager() != nullptr)
-    FControl->SelectionManager()->ReleaseBoundsRegion(old);
+  if (Linked() != nullptr && Linked()->SelectionManager() != nullptr)
+    Linked()->SelectionManager()->ReleaseBoundsRegion(old);
   gdi::DeleteObject(old);
 }
 
 void TDrawingBounds::SetRegion(HRGN region) {
   FRegion = region;
-  if (!FUpdating && FControl->SelectionManager() != nullptr)
-    FControl->SelectionManager()->DrawingBounds(region, false);
+  if (!FUpdating && Linked() != nullptr && Linked()->SelectionManager() != nullptr)
+    Linked()->SelectionManager()->DrawingBounds(region, false);
 }
 
 void TDrawingBounds::Refresh() {
-  if (FControl->SelectionManager() != nullptr)
-    FControl->SelectionManager()->DrawingBounds(FRegion, true);
+  if (Linked() != nullptr && Linked()->SelectionManager() != nullptr)
+    Linked()->SelectionManager()->DrawingBounds(FRegion, true);
 }
 
 void TDrawingBounds::Assign(const vcl::TPersistent& source) {
@@ -108,7 +114,7 @@ void TDrawingBounds::Assign(const vcl::TPersistent& source) {
 // --- TSelectionControl --------------------------------------------------------------------------
 
 TSelectionControl::TSelectionControl(vcl::TComponent* owner)
-    : vcl::TComponent(owner), FDrawingBounds(std::make_unique<TDrawingBounds>(this)) {
+    : vcl::TComponent(owner), FDrawingBounds(new TDrawingBounds(this, TDrawingBounds::OwnedTag{})) {
   vcl::Screen().SetCursors(kSelectionCursor, SelectionCursorImage());
 }
 
@@ -117,9 +123,32 @@ TSelectionControl::~TSelectionControl() {
   FDrawingBounds.reset();
 }
 
+// The procedure put on the control: recognisable, so that unhooking knows whether it is still
+// the control's current one.
+struct TSelectionControl::Hook {
+  std::shared_ptr<HookState> state;
+  void operator()(vcl::TMessage& message) const { Dispatch(state, message); }
+};
+
+void TSelectionControl::Dispatch(const std::shared_ptr<HookState>& state, vcl::TMessage& message) {
+  const std::shared_ptr<HookState> keep = state;  // the hook may be replaced meanwhile
+  if (keep->owner != nullptr)
+    keep->owner->WndProc(message, keep);
+  else if (keep->old)
+    keep->old(message);  // its selection control is gone: only pass the message on
+}
+
 void TSelectionControl::Unhook() {
-  if (FWinControl != nullptr && FOldWindowProc) FWinControl->WindowProc = FOldWindowProc;
-  FOldWindowProc = nullptr;
+  if (!FHook) return;
+  // Put the old procedure back only if ours is still the current one; a hook installed after
+  // ours calls ours, which from now on just passes messages on to the one before it.
+  const Hook* current = FWinControl != nullptr ? FWinControl->WindowProc.target<Hook>() : nullptr;
+  if (current != nullptr && current->state == FHook) {
+    vcl::TWndMethod old = FHook->old;
+    FWinControl->WindowProc = std::move(old);
+  }
+  FHook->owner = nullptr;
+  FHook.reset();
 }
 
 void TSelectionControl::SetSelectionCreator(TSelectionCreator* value) {
@@ -151,8 +180,8 @@ void TSelectionControl::SetWinControl(vcl::TWinControl* value) {
   FWinControl = value;
   if (value != nullptr) {
     FreeNotification(value);
-    FOldWindowProc = value->WindowProc;
-    value->WindowProc = [this](vcl::TMessage& m) { WndProc(m); };
+    FHook = std::make_shared<HookState>(HookState{this, value->WindowProc});
+    value->WindowProc = Hook{FHook};
     value->SetDoubleBuffered(true);
   } else {
     FRunEngine = false;
@@ -190,7 +219,8 @@ void TSelectionControl::Notification(vcl::TComponent* component, vcl::TOperation
   if (operation != vcl::opRemove || component == nullptr) return;
   if (component == FWinControl) {  // it goes with its window procedure: no unhooking
     FWinControl = nullptr;
-    FOldWindowProc = nullptr;
+    if (FHook) FHook->owner = nullptr;
+    FHook.reset();
   }
   if (component == FSelectionCreator) FSelectionCreator = nullptr;
   if (component == FSelectionManager) FSelectionManager = nullptr;
@@ -220,10 +250,12 @@ void TSelectionControl::Scrolled(int bar) {
   }
 }
 
-void TSelectionControl::WndProc(vcl::TMessage& message) {
+void TSelectionControl::WndProc(vcl::TMessage& message, const std::shared_ptr<HookState>& state) {
+  // A handler may destroy this selection control: nothing touches it after that.
+  auto gone = [&] { return state->owner != this; };
   vcl::TWinControl* control = FWinControl;
-  if (FOldWindowProc) FOldWindowProc(message);
-  if (!FRunEngine || ComponentState().Designing || control == nullptr) return;
+  if (state->old) state->old(message);
+  if (gone() || !FRunEngine || ComponentState().Designing || control == nullptr) return;
   const auto keys = std::uint16_t(message.WParam & 0xFFFF);
   if (keys == vcl::VK_SHIFT || keys == vcl::VK_CONTROL) {
     RefreshModifiers();
@@ -234,6 +266,7 @@ void TSelectionControl::WndProc(vcl::TMessage& message) {
   switch (message.Msg) {
     case vcl::WM_MOUSEMOVE:
       if (FSelectionCreator != nullptr) FSelectionCreator->MouseMove(control, shift, x, y);
+      if (gone()) return;
       if (FSelectionManager != nullptr) {
         RefreshModifiers();
         const bool over =
@@ -257,6 +290,7 @@ void TSelectionControl::WndProc(vcl::TMessage& message) {
       vcl::Screen().SetCursor(vcl::crDefault);
       if (FSelectionCreator != nullptr)
         FSelectionCreator->MouseUp(control, vcl::mbLeft, shift, x, y);
+      if (gone()) return;
       if (FSelectionManager != nullptr)
         FSelectionManager->MouseUp(control, vcl::mbLeft, shift, x, y);
       break;
@@ -267,6 +301,7 @@ void TSelectionControl::WndProc(vcl::TMessage& message) {
     default:
       break;
   }
+  if (gone()) return;
   if (HandleScrolling && FWinControl != nullptr) {
     if (message.Msg == vcl::WM_HSCROLL) Scrolled(vcl::SB_HORZ);
     if (message.Msg == vcl::WM_VSCROLL) Scrolled(vcl::SB_VERT);

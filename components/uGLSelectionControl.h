@@ -10,6 +10,8 @@ class TSelectionControl;
 
 // Where the drawing lies on the control (StartLeft, StartTop: the work origin in control
 // pixels) and its size in work pixels; the region (0, 0, Width, Height) is lent to the manager.
+// Only the bounds a selection control owns pass their values on to its creator and manager; a
+// bounds object made elsewhere just holds the values (hand it to SetDrawingBounds to use them).
 class TDrawingBounds : public vcl::TPersistent {
  public:
   explicit TDrawingBounds(TSelectionControl* control);
@@ -40,8 +42,15 @@ class TDrawingBounds : public vcl::TPersistent {
   void Assign(const vcl::TPersistent& source) override;
 
  private:
+  friend class TSelectionControl;
+  struct OwnedTag {};
+  TDrawingBounds(TSelectionControl* control, OwnedTag);
+  // The control whose components hear of changes: only the owning control's.
+  TSelectionControl* Linked() const { return FOwned ? FControl : nullptr; }
+
   std::int32_t FStartLeft = 0, FStartTop = 0, FWidth = 0, FHeight = 0;
   TSelectionControl* FControl;
+  bool FOwned = false;
   HRGN FRegion = nullptr;
   bool FUpdating = false;
 };
@@ -74,11 +83,20 @@ class TSelectionControl : public vcl::TComponent {
   void UpdateCursor(bool over);
   void Loaded() override;
 
+  // What the hook installed on the control holds: shared with the hook itself, so that the
+  // hook stays sound after this control is gone (it then only passes messages on).
+  struct HookState {
+    TSelectionControl* owner;
+    vcl::TWndMethod old;  // the procedure before the hook
+  };
+
  protected:
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
  private:
-  void WndProc(vcl::TMessage& message);
+  struct Hook;
+  static void Dispatch(const std::shared_ptr<HookState>& state, vcl::TMessage& message);
+  void WndProc(vcl::TMessage& message, const std::shared_ptr<HookState>& state);
   void RefreshModifiers();
   bool CreatorDragging() const;
   bool ManagerDragging() const;
@@ -87,7 +105,7 @@ class TSelectionControl : public vcl::TComponent {
 
   TSelectionCreator* FSelectionCreator = nullptr;
   TSelectionManager* FSelectionManager = nullptr;
-  vcl::TWndMethod FOldWindowProc;
+  std::shared_ptr<HookState> FHook;  // while hooked
   bool FShiftDown = false;
   bool FCtrlDown = false;
   bool FCursorOverEnabled = false;

@@ -58,6 +58,27 @@ class Tour {
     Mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, modifiers);
     Pump(20);
   }
+  // The pointer's steps one at a time, in picture coordinates.
+  void Press(TPoint at) {
+    Mouse(QEvent::MouseButtonPress, ToScreen(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    Pump(10);
+  }
+  void MoveHeld(TPoint to) {
+    Mouse(QEvent::MouseMove, ToScreen(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    Pump(10);
+  }
+  void Release(TPoint at) {
+    Mouse(QEvent::MouseButtonRelease, ToScreen(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    Pump(10);
+  }
+  // Every picture pixel, to see what a step changed.
+  std::vector<TColor> PicturePixels() {
+    std::vector<TColor> all;
+    for (std::int32_t y = 0; y < w_.Image1->Picture().Height(); ++y)
+      for (std::int32_t x = 0; x < w_.Image1->Picture().Width(); ++x)
+        all.push_back(PictureAt({x, y}));
+    return all;
+  }
   void HoldKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
     Key(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers);
   }
@@ -233,6 +254,25 @@ void Tour::Run() {
   Check(Bounds() == TRect{160, 80, 200, 120}, "the selection moved with the piece");
   Pump(int(tick) + 50);
   Shot("lift-carry");
+
+  Begin("a new drag right after a release outside");
+  Click(w_.btnRefresh);
+  Drag({40, 40}, {80, 70});
+  Press({50, 50});  // inside: the piece is lifted
+  MoveHeld({70, 60});
+  Check(w_.Floating(), "a piece is lifted");
+  Release({250, 180});  // outside the selection: no OnMouseUp
+  const std::vector<TColor> dropped = PicturePixels();
+  Press({250, 180});  // at once, without moving: a new shape
+  for (int i = 1; i <= 4; ++i)
+    MoveHeld({250 - 25 * i, 180 - 15 * i});
+  Check(PicturePixels() == dropped, "the dropped piece stays where it was released");
+  Release({150, 120});
+  Check(gdi::PtInRegion(w_.SelectionManager1->GetRegion(), 200, 150) &&
+            !gdi::PtInRegion(w_.SelectionManager1->GetRegion(), 50, 50),
+        "the new drag made a new rectangle");
+  Pump(int(tick) + 50);
+  Shot("release-outside-then-drag");
 
   Begin("insert text");
   QTimer::singleShot(200, [this] {

@@ -364,9 +364,10 @@ void TfrmShowcase::LiftPiece(std::int32_t x, std::int32_t y) {
 
 void TfrmShowcase::SelectionManager1MouseMove(vcl::TObject*, vcl::TShiftState shift, std::int32_t x,
                                               std::int32_t y) {
-  // A release outside the selection fires no OnMouseUp: a move without the left button ends
-  // the drag, so the piece does not follow the hovering pointer.
-  if (!vcl::InShift(shift, vcl::ssLeft)) {
+  // A release outside the selection fires no OnMouseUp, but every release ends the manager's
+  // drag: once it has ended (or the button is up), the piece no longer follows the pointer, not
+  // even the drag of a new shape started right after.
+  if (!SelectionManager1->Dragging || !vcl::InShift(shift, vcl::ssLeft)) {
     EndDrag();
     return;
   }

@@ -182,6 +182,78 @@ TEST_F(SelectionTest, DestroyingTheSelectionControlRestoresTheWindowProcedure) {
   EXPECT_EQ(manager->GetRegion(), nullptr);
 }
 
+// A bounds object made by the host only holds values: it never reaches the control's
+// components, neither while it lives nor when it goes, even after the control.
+TEST_F(SelectionTest, BoundsMadeByTheHostOnlyHoldValues) {
+  {
+    TDrawingBounds values(control);
+    values.SetDimensions(160, 120);
+    values.SetStartPoint({3, 4});
+    EXPECT_EQ(manager->GetStartPoint(), (TPoint{0, 0}));  // not moved by the holder
+    control->SetDrawingBounds(values);
+  }
+  EXPECT_EQ(control->DrawingBounds().Width(), 160);
+  EXPECT_EQ(manager->GetStartPoint(), (TPoint{3, 4}));
+  gdi::UniqueRgn wide(gdi::CreateRectRgn(-5, -5, 500, 500));
+  manager->LoadRegion(wide.get(), {});
+  EXPECT_EQ(Selection(), (Rects{{0, 0, 160, 120}}));  // clipped to the control's own bounds
+  manager->LoadRegion(nullptr, {});
+  manager->SelectAll();
+  EXPECT_EQ(Selection(), (Rects{{0, 0, 160, 120}}));
+
+  auto* holder = new TDrawingBounds(control);
+  holder->SetDimensions(10, 10);
+  control->SetDrawingBounds(*holder);
+  delete control;
+  control = nullptr;
+  delete holder;  // its control is gone: it touches nothing
+}
+
+// Two selection controls on one control: either may go first, and the other keeps working.
+TEST_F(SelectionTest, TwoSelectionControlsUnhookInEitherOrder) {
+  for (const bool firstGoesFirst : {true, false}) {
+    SCOPED_TRACE(firstGoesFirst ? "first hook goes first" : "second hook goes first");
+    auto* second = new TSelectionControl(form);
+    auto* secondManager = new TSelectionManager(form);
+    second->SetSelectionManager(secondManager);
+    second->SetWinControl(box);
+    second->DrawingBounds().SetDimensions(120, 100);
+    second->SetRunEngine(true);
+    Drag({20, 20}, {60, 50});
+    EXPECT_EQ(Selection(), (Rects{{20, 20, 60, 50}}));
+    delete (firstGoesFirst ? static_cast<vcl::TComponent*>(control) : second);
+    Drag({70, 70}, {90, 90});  // a new shape, if the one left is the first with the creator
+    const Rects left = firstGoesFirst ? Rects{{20, 20, 60, 50}} : Rects{{70, 70, 90, 90}};
+    EXPECT_EQ(Selection(), left);
+    delete (firstGoesFirst ? static_cast<vcl::TComponent*>(second) : control);
+    Drag({5, 5}, {15, 15});  // nobody hooked: the control's own procedure alone
+    EXPECT_EQ(Selection(), left);
+    delete secondManager;
+    control = new TSelectionControl(form);  // as the fixture had it, for the next round
+    control->SetSelectionCreator(creator);
+    control->SetSelectionManager(manager);
+    control->SetWinControl(box);
+    control->DrawingBounds().SetDimensions(120, 100);
+    control->SetRunEngine(true);
+    manager->LoadRegion(nullptr, {});
+  }
+}
+
+// A handler may destroy the selection control while it handles a message.
+TEST_F(SelectionTest, AHandlerMayDestroyTheSelectionControl) {
+  Drag({20, 20}, {60, 50});
+  manager->OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, std::int32_t,
+                                std::int32_t) {
+    delete control;
+    control = nullptr;
+  };
+  Press(30, 30);  // inside: the manager's OnMouseDown runs inside the control's procedure
+  EXPECT_EQ(control, nullptr);
+  Move(40, 40);
+  Release(40, 40);
+  EXPECT_EQ(Selection(), (Rects{{20, 20, 60, 50}}));  // nobody is hooked any more
+}
+
 TEST_F(SelectionTest, AControlDestroyedWhileHookedIsNeverDrawnOnAgain) {
   Drag({20, 20}, {60, 50});
   Tick();
