@@ -6,20 +6,7 @@
 
 #include "platform/vcl/graphics.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "platform/vcl/picture_files_p.h"
 
 namespace glintrail::vcl {
 namespace {
@@ -28,27 +15,6 @@ gdi::PixelFormat ToGdi(TPixelFormat f) {
   return f == pf24bit   ? gdi::PixelFormat::Bits24
          : f == pf32bit ? gdi::PixelFormat::Bits32
                         : gdi::PixelFormat::Device;
-}
-
-std::uint32_t ReadLE(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = (v << 8) | b[at + std::size_t(i)];
-  return v;
-}
-
-// The decoder tolerates missing bytes at the end of a BMP; a picture must not.
-void CheckBmpComplete(std::span<const std::uint8_t> b) {
-  if (b.size() < 2 || b[0] != 'B' || b[1] != 'M') return;
-  if (b.size() < 54) throw EInvalidGraphic("Bitmap image is not valid: the header is truncated");
-  const std::uint32_t offset = ReadLE(b, 10, 4);
-  const auto width = std::int32_t(ReadLE(b, 18, 4)), height = std::int32_t(ReadLE(b, 22, 4));
-  const std::uint32_t bits = ReadLE(b, 28, 2), compression = ReadLE(b, 30, 4);
-  if (compression != 0 && compression != 3) return;  // run-length data has no fixed size
-  const std::uint64_t stride = (std::uint64_t(std::abs(std::int64_t(width))) * bits + 31) / 32 * 4;
-  const std::uint64_t needed = offset + stride * std::uint64_t(std::abs(std::int64_t(height)));
-  if (needed > b.size())
-    throw EInvalidGraphic("Bitmap image is not valid: the pixel data is truncated");
 }
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -149,20 +115,7 @@ HBITMAP TBitmap::ReleaseHandle() {
 }
 
 void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
-  CheckBmpComplete(bytes);
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-  if (rgba == nullptr)
-    throw EInvalidGraphic(std::string("Picture is not valid: ") + stbi_failure_reason());
-  gdi::UniqueObject<gdi::BitmapObject> fresh(
-      gdi::CreateBitmap(w, h, channels == 4 ? gdi::PixelFormat::Bits32 : gdi::PixelFormat::Bits24));
-  const stbi_uc* p = rgba;
-  for (gdi::Pixel& px : fresh->Pixels().Pixels()) {
-    px = gdi::kOpaque | (gdi::Pixel(p[0]) << 16) | (gdi::Pixel(p[1]) << 8) | p[2];
-    p += 4;
-  }
-  stbi_image_free(rgba);
-  Replace(fresh.release());
+  Replace(detail::DecodePicture(bytes));
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {

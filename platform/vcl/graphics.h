@@ -225,8 +225,13 @@ class TBitmap : public TPersistent {
   // Gives the handle away; the bitmap is empty afterwards.
   HBITMAP ReleaseHandle();
 
-  // BMP (1, 4, 8, 24 and 32 bits) and PNG. A damaged or truncated file throws EInvalidGraphic
-  // and leaves the bitmap as it was.
+  // The largest picture a file may hold: 2^28 pixels (1 GiB of pixels), at most 2^20 a side.
+  static constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+  static constexpr std::uint32_t kMaxSide = std::uint32_t(1) << 20;
+
+  // BMP (uncompressed or bit fields; 1, 4, 8, 16, 24 and 32 bits; both header kinds) and PNG.
+  // A damaged, truncated or oversized file throws EInvalidGraphic and leaves the bitmap as it
+  // was; sizes are checked against the file before the pixels are allocated.
   void LoadFromFile(const std::string& path);
   void LoadFromMemory(std::span<const std::uint8_t> bytes);
   // A BMP of 24 bits, or 32 for pf32bit.

@@ -134,6 +134,40 @@ TEST_F(GraphicsTest, DamagedAndTruncatedFilesThrowAndChangeNothing) {
   EXPECT_EQ(bitmap.Canvas().Pixels(0, 0), clRed);
 }
 
+// Picture files kept as regression inputs: each damaged or lying file is refused, with the
+// bitmap left as it was; a valid one the old check refused loads.
+TEST_F(GraphicsTest, PictureFilesThatLieAreRefusedAndHonestOnesLoad) {
+  const struct {
+    const char* file;
+    std::int32_t width, height;  // 0: refused
+  } cases[] = {
+      {"reserved-deflate-block.png", 0, 0},  // a deflate block of the reserved type 3
+      {"empty-idat.png", 0, 0},
+      {"huge-claim.png", 0, 0},       // 16000 x 16000 from a thousand bytes
+      {"lie-compression.bmp", 0, 0},  // compression 0x80000000, 16000 x 16000
+      {"zero-height.bmp", 0, 0},
+      {"core-cut.bmp", 0, 0},      // 12-byte header, no pixels
+      {"core-huge.bmp", 0, 0},     // 12-byte header, 23000 x 23000
+      {"core-30x20.bmp", 30, 20},  // 12-byte header, 24 bits, complete
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2);
+    bitmap.Canvas().SetPixels(0, 0, clRed);
+    const std::string path = std::string(GLINTRAIL_TEST_DATA_DIR) + "/" + c.file;
+    if (c.width == 0) {
+      EXPECT_THROW(bitmap.LoadFromFile(path), EInvalidGraphic);
+      EXPECT_EQ(bitmap.Width(), 2);
+      EXPECT_EQ(bitmap.Canvas().Pixels(0, 0), clRed);
+    } else {
+      bitmap.LoadFromFile(path);
+      EXPECT_EQ(bitmap.Width(), c.width);
+      EXPECT_EQ(bitmap.Height(), c.height);
+    }
+  }
+}
+
 TEST_F(GraphicsTest, LoadsPalettedBmpAndPng) {
   // a 2 x 2 BMP of 8 bits with a two-colour palette
   std::vector<std::uint8_t> bmp{'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header

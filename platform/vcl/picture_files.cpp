@@ -1,0 +1,218 @@
+// Reading picture files: BMP through stb_image after our own check of what the headers declare,
+// PNG through libpng straight into the bitmap's rows. Every damaged, truncated or oversized file
+// ends in EInvalidGraphic before anything large is allocated.
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/vcl/picture_files_p.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_FAILURE_STRINGS
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace glintrail::vcl::detail {
+namespace {
+
+[[noreturn]] void Invalid(const std::string& why) {
+  throw EInvalidGraphic("Picture is not valid: " + why);
+}
+
+void CheckSize(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) Invalid("it has no pixels");
+  if (width > std::uint64_t(INT32_MAX) || height > std::uint64_t(INT32_MAX) ||
+      width * height > kMaxPicturePixels)
+    Invalid("it is larger than " + std::to_string(kMaxPicturePixels) + " pixels");
+}
+
+std::uint32_t ReadLE(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | b[at + std::size_t(i)];
+  return v;
+}
+
+// --- BMP ----------------------------------------------------------------------------------------
+
+constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
+
+// What the headers declare, checked against the file before the decoder allocates anything:
+// a header the decoder knows, one plane, a known depth, uncompressed (or bit fields), a size
+// within the limit, and all the pixel rows inside the file.
+void CheckBmp(std::span<const std::uint8_t> b) {
+  if (b.size() < 18) Invalid("the bitmap header is truncated");
+  const std::uint32_t headerSize = ReadLE(b, 14, 4);
+  const bool core = headerSize == 12;
+  if (!core && headerSize != 40 && headerSize != 56 && headerSize != 108 && headerSize != 124)
+    Invalid("the bitmap header is of an unknown kind");
+  if (b.size() < 14 + std::size_t(headerSize)) Invalid("the bitmap header is truncated");
+  std::int64_t width, height;
+  std::uint32_t planes, bits, compression = kBiRgb;
+  if (core) {
+    width = ReadLE(b, 18, 2);
+    height = ReadLE(b, 20, 2);
+    planes = ReadLE(b, 22, 2);
+    bits = ReadLE(b, 24, 2);
+  } else {
+    width = std::int32_t(ReadLE(b, 18, 4));
+    height = std::int32_t(ReadLE(b, 22, 4));  // negative: rows top to bottom
+    planes = ReadLE(b, 26, 2);
+    bits = ReadLE(b, 28, 2);
+    compression = ReadLE(b, 30, 4);
+  }
+  if (planes != 1) Invalid("the bitmap has " + std::to_string(planes) + " planes");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    Invalid("the bitmap has " + std::to_string(bits) + " bits per pixel");
+  if (compression != kBiRgb && !(compression == kBiBitfields && (bits == 16 || bits == 32)))
+    Invalid("the bitmap's compression (" + std::to_string(compression) + ") is not supported");
+  if (width < 0) Invalid("the bitmap's width is negative");
+  const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+  CheckSize(std::uint64_t(width), rows);
+  const std::uint64_t offset = ReadLE(b, 10, 4);
+  const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
+  if (offset < 14 + std::uint64_t(headerSize) || offset + stride * rows > b.size())
+    Invalid("the pixel data is truncated");
+}
+
+gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes) {
+  CheckBmp(bytes);
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
+  if (rgba == nullptr) Invalid("the bitmap data is damaged");
+  gdi::UniqueObject<gdi::BitmapObject> fresh(
+      gdi::CreateBitmap(w, h, channels == 4 ? gdi::PixelFormat::Bits32 : gdi::PixelFormat::Bits24));
+  const stbi_uc* p = rgba;
+  for (gdi::Pixel& px : fresh->Pixels().Pixels()) {
+    px = gdi::kOpaque | (gdi::Pixel(p[0]) << 16) | (gdi::Pixel(p[1]) << 8) | p[2];
+    p += 4;
+  }
+  stbi_image_free(rgba);
+  return fresh.release();
+}
+
+// --- PNG ----------------------------------------------------------------------------------------
+
+// What libpng's callbacks share with the decoding call.
+struct PngSource {
+  std::span<const std::uint8_t> bytes;
+  std::uint64_t imageData = 0;  // the bytes of all IDAT chunks
+  std::size_t at = 0;
+  char message[256] = {};
+};
+
+void PngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep out, png_size_t count) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (count > source->bytes.size() - source->at) png_error(png, "the file is truncated");
+  std::memcpy(out, source->bytes.data() + source->at, count);
+  source->at += count;
+}
+
+// The rows of a decoded picture: libpng writes them straight into the bitmap. Every C++ object
+// lives outside the frame that libpng may jump out of.
+struct PngTarget {
+  gdi::UniqueObject<gdi::BitmapObject> bitmap;
+  std::vector<png_bytep> rows;
+};
+
+// Returns false with source.message set when libpng reports an error.
+bool ReadPng(png_structp png, png_infop info, PngSource& source, PngTarget& target) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_read_fn(png, &source, PngRead);
+  png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  png_set_benign_errors(png, 0);  // missing or extra image data is an error, not a warning
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info),
+                    height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || std::uint64_t(width) * height > kMaxPicturePixels)
+    png_error(png, "the picture is too large");
+  // Deflate packs at most 1032 bytes into one: data that would have to unpack further is short.
+  const std::uint64_t bitsPerPixel =
+      std::uint64_t(png_get_channels(png, info)) * png_get_bit_depth(png, info);
+  const std::uint64_t raw = std::uint64_t(height) * (1 + (width * bitsPerPixel + 7) / 8);
+  if (raw > 1032 * source.imageData + 64) png_error(png, "the image data is truncated");
+  const int colour = png_get_color_type(png, info);
+  const bool alpha =
+      (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);  // palettes, low-depth grey and transparency to 8-bit channels
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);  // the surface's byte order: blue, green, red, alpha
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t(width) * 4) png_error(png, "unexpected row size");
+  target.bitmap.reset(
+      gdi::CreateBitmap(std::int32_t(width), std::int32_t(height),
+                        alpha ? gdi::PixelFormat::Bits32 : gdi::PixelFormat::Bits24));
+  gdi::Surface& surface = target.bitmap->Pixels();
+  target.rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    target.rows[y] = reinterpret_cast<png_bytep>(surface.Row(std::int32_t(y)));
+  png_read_image(png, target.rows.data());
+  png_read_end(png, nullptr);
+  return true;
+}
+
+// The bytes the IDAT chunks hold, walking the chunks as far as they are whole.
+std::uint64_t ImageDataBytes(std::span<const std::uint8_t> bytes) {
+  std::uint64_t total = 0;
+  for (std::size_t at = 8; at + 8 <= bytes.size();) {
+    const std::uint64_t length = (std::uint64_t(bytes[at]) << 24) | (bytes[at + 1] << 16) |
+                                 (bytes[at + 2] << 8) | bytes[at + 3];
+    if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) total += length;
+    if (length > bytes.size()) break;
+    at += 12 + std::size_t(length);
+  }
+  return total;
+}
+
+// libpng's read and info structures for the span of one call.
+struct PngReader {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes) {
+  PngSource source{bytes, ImageDataBytes(bytes)};
+  PngTarget target;
+  PngReader reader;
+  if (reader.info == nullptr) Invalid("the PNG decoder could not start");
+  png_set_error_fn(reader.png, &source, PngError, PngWarning);
+  if (!ReadPng(reader.png, reader.info, source, target))
+    Invalid(source.message[0] != 0 ? source.message : "the PNG data is damaged");
+  for (gdi::Pixel& p : target.bitmap->Pixels().Pixels())
+    p |= gdi::kOpaque;  // pictures are shown opaque
+  return target.bitmap.release();
+}
+
+}  // namespace
+
+gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
+    return DecodePng(bytes);
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes);
+  Invalid("the file is neither a BMP nor a PNG picture");
+}
+
+}  // namespace glintrail::vcl::detail

@@ -1,0 +1,18 @@
+// Decoding picture files (internal to the class library).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/vcl/graphics.h"
+
+namespace glintrail::vcl::detail {
+
+// A new bitmap holding the BMP or PNG picture; throws EInvalidGraphic for a file that is
+// damaged, truncated, of an unsupported kind, or larger than TBitmap::kMaxPixels.
+gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes);
+
+inline constexpr std::uint64_t kMaxPicturePixels = TBitmap::kMaxPixels;
+inline constexpr std::uint32_t kMaxPictureSide = TBitmap::kMaxSide;
+
+}  // namespace glintrail::vcl::detail
