@@ -1,6 +1,8 @@
 // The selection control and the drawing bounds.
 #include "components/uGLSelectionControl.h"
 
+#include "geometry/wrap_int_p.h"
+
 namespace glintrail {
 
 // --- TDrawingBounds -----------------------------------------------------------------------------
@@ -241,11 +243,14 @@ void TSelectionControl::RefreshModifiers() {
 
 void TSelectionControl::Scrolled(int bar) {
   const std::int32_t pos = vcl::GetScrollPos(FWinControl, bar);
+  // The start point moves by the scroll step, wrapping as 32-bit values do.
   if (bar == vcl::SB_HORZ) {
-    FDrawingBounds->SetStartLeft(FDrawingBounds->StartLeft() + FLastHorzPos - pos);
+    FDrawingBounds->SetStartLeft(
+        detail::Add32(FDrawingBounds->StartLeft(), detail::Sub32(FLastHorzPos, pos)));
     FLastHorzPos = pos;
   } else {
-    FDrawingBounds->SetStartTop(FDrawingBounds->StartTop() + FLastVertPos - pos);
+    FDrawingBounds->SetStartTop(
+        detail::Add32(FDrawingBounds->StartTop(), detail::Sub32(FLastVertPos, pos)));
     FLastVertPos = pos;
   }
 }

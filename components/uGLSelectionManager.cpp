@@ -1,6 +1,7 @@
 // The selection manager: the selection, its outline and its animation.
 #include "components/uGLSelectionManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -19,8 +20,8 @@ bool FitsAfterOffset(HRGN region, std::int64_t dx, std::int64_t dy) {
   return fits(box.Left + dx) && fits(box.Right + dx) && fits(box.Top + dy) && fits(box.Bottom + dy);
 }
 
-// Real division rounded to nearest, halves to even.
-std::int32_t DivideRoundEven(std::int32_t a, std::int32_t f) {
+// Real division rounded to nearest, halves to even (|a| / f stays within 32 bits).
+std::int32_t DivideRoundEven(std::int64_t a, std::int64_t f) {
   return std::int32_t(std::nearbyint(double(a) / double(f)));
 }
 
@@ -245,10 +246,13 @@ void TSelectionManager::MouseMove(vcl::TObject*, TShiftState shift, std::int32_t
     }
     if (OnMouseMove) OnMouseMove(FWinControl, shift, x, y);
     if (Dragging) {
-      const std::int32_t f = std::abs(FZoomFactor) + 1;
-      const std::int32_t mx = x - FAnchor.X, my = y - FAnchor.Y;
+      // Wide: the zoom factor may be any 32-bit value; steps beyond 32 bits are held to them.
+      const std::int64_t f = (FZoomFactor < 0 ? -std::int64_t(FZoomFactor) : FZoomFactor) + 1;
+      const std::int64_t mx = std::int64_t(x) - FAnchor.X, my = std::int64_t(y) - FAnchor.Y;
       const bool enlarged = FZoomFactor >= 0;
-      auto times = [f](std::int32_t v) { return std::int32_t(std::int64_t(v) * f); };
+      auto times = [f](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v * f, INT32_MIN, INT32_MAX));
+      };
       ShiftSelection(enlarged ? DivideRoundEven(mx, f) : times(mx),
                      enlarged ? DivideRoundEven(my, f) : times(my));
       FAnchor = {x, y};

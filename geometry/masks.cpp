@@ -36,8 +36,12 @@ gdi::HBITMAP GenerateMask(HRGN boundsRgn, HRGN rgn, bool invert) {
   }
   TRect box{};
   ExtractRegionBounds(boundsRgn, box);
+  // A mask must fit a bitmap: bounds wider than that give none.
+  const std::int64_t w = std::int64_t(box.Right) - box.Left, h = std::int64_t(box.Bottom) - box.Top;
+  if (w > INT32_MAX || h > INT32_MAX || std::uint64_t(w) * std::uint64_t(h) > vcl::TBitmap::kMaxPixels)
+    return nullptr;
   vcl::TBitmap mask;
-  mask.SetSize(box.Right - box.Left, box.Bottom - box.Top);
+  mask.SetSize(std::int32_t(w), std::int32_t(h));
   vcl::TCanvas& canvas = mask.Canvas();
   canvas.Brush().SetColor(clWhite);
   canvas.FloodFill(0, 0, clWhite, vcl::fsSurface);

@@ -109,6 +109,7 @@ HRGN RegionOutlinePixels(HRGN region, const TRect& clip);
 
 // A bitmap the size of the bounds' box, black where the region is (or, inverted, where it is
 // not) and white elsewhere; region points map straight to pixels. The caller owns the handle.
+// Bounds larger than a bitmap may be (TBitmap::kMaxPixels) give nullptr.
 gdi::HBITMAP GenerateMask(HRGN boundsRgn, HRGN rgn, bool invert);
 // The image where the mask (stretched to the image's size) is black, white elsewhere.
 gdi::HBITMAP ApplyMask(const vcl::TBitmap& image, const vcl::TBitmap& mask);

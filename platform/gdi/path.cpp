@@ -113,6 +113,7 @@ void RecordPolygon(PathData& path, const TPoint* points, int count) {
 
 void RecordRectangle(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r,
                      std::int32_t b) {
+  if (l == r || t == b) return;  // no area: no figure
   const Box box = ShrunkBox(l, t, r, b);
   Add(path, {box.r, box.t}, PT_MOVETO);
   Add(path, {box.l, box.t}, PT_LINETO);
@@ -122,6 +123,7 @@ void RecordRectangle(PathData& path, std::int32_t l, std::int32_t t, std::int32_
 }
 
 void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+  if (l == r || t == b) return;  // no area: no figure
   const Box box = ShrunkBox(l, t, r, b);
   const double cx = (box.l + box.r) / 2, cy = (box.t + box.b) / 2;
   Add(path, {box.r, cy}, PT_MOVETO);
@@ -134,9 +136,10 @@ void RecordEllipse(PathData& path, std::int32_t l, std::int32_t t, std::int32_t 
 
 void RecordRoundRect(PathData& path, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
                      std::int32_t w, std::int32_t h) {
+  if (l == r || t == b) return;  // no area: no figure
   const Box box = ShrunkBox(l, t, r, b);
-  const double rx = std::min(double(std::abs(w)), box.r - box.l) / 2;
-  const double ry = std::min(double(std::abs(h)), box.b - box.t) / 2;
+  const double rx = std::min(std::fabs(double(w)), box.r - box.l) / 2;
+  const double ry = std::min(std::fabs(double(h)), box.b - box.t) / 2;
   if (rx <= 0 || ry <= 0) {
     RecordRectangle(path, l, t, r, b);
     return;

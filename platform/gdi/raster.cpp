@@ -150,24 +150,24 @@ void CopyRows(Surface& d, const Surface& s, const TRect& r, std::int32_t offX, s
   }
 }
 
+// Where a stretch maps from and to, with 64-bit room for the sizes.
+struct Stretch {
+  std::int64_t x, y, width, height, sx, sy, sw, sh;
+};
+
 // Scaled: every destination pixel maps to the source pixel under it; a copy first, so that a
 // context may stretch onto itself.
-void StretchRows(Surface& d, const Surface& s, const TRect& r, const TRect& destRect,
-                 const TRect& srcRect, std::uint32_t rop) {
-  const std::int32_t width = destRect.Right - destRect.Left,
-                     height = destRect.Bottom - destRect.Top;
-  const std::int32_t sw = srcRect.Right - srcRect.Left, sh = srcRect.Bottom - srcRect.Top;
+void StretchRows(Surface& d, const Surface& s, const TRect& r, const Stretch& m, std::uint32_t rop) {
   std::vector<Pixel> out;
   out.reserve(std::size_t(r.Right - r.Left) * std::size_t(r.Bottom - r.Top));
   for (std::int32_t py = r.Top; py < r.Bottom; ++py) {
-    const std::int32_t srcY =
-        srcRect.Top + std::int32_t(std::int64_t(py - destRect.Top) * sh / height);
+    const std::int64_t srcY = m.sy + (py - m.y) * m.sh / m.height;
     for (std::int32_t px = r.Left; px < r.Right; ++px) {
-      const std::int32_t srcX =
-          srcRect.Left + std::int32_t(std::int64_t(px - destRect.Left) * sw / width);
+      const std::int64_t srcX = m.sx + (px - m.x) * m.sw / m.width;
       const Pixel dp = d.At(px, py);
       // Source pixels off the source surface leave the destination as it is.
-      out.push_back(s.Contains(srcX, srcY) ? Raster(rop, s.At(srcX, srcY), dp) : dp);
+      const bool on = srcX >= 0 && srcY >= 0 && srcX < s.Width() && srcY < s.Height();
+      out.push_back(on ? Raster(rop, s.At(std::int32_t(srcX), std::int32_t(srcY)), dp) : dp);
     }
   }
   std::size_t i = 0;
@@ -186,7 +186,11 @@ bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, st
   const Surface* s = source->Target();
   if (d == nullptr || s == nullptr) return false;
   if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return true;
-  TRect r = d->Clip({x, y, x + width, y + height});
+  // The destination clipped to the surface, computed wide: width and height may be up to 2^31.
+  const auto clampedEnd = [](std::int32_t start, std::int32_t size) {
+    return std::int32_t(std::min<std::int64_t>(std::int64_t(start) + size, INT32_MAX));
+  };
+  TRect r = d->Clip({x, y, clampedEnd(x, width), clampedEnd(y, height)});
   if (width == sw && height == sh) {
     // Only the pixels whose source lies on the source surface change.
     const std::int64_t offX = std::int64_t(sx) - x, offY = std::int64_t(sy) - y;
@@ -202,9 +206,9 @@ bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, st
     d->MarkChanged(changed);
     return true;
   }
-  const TRect destRect{x, y, x + width, y + height}, srcRect{sx, sy, sx + sw, sy + sh};
+  const Stretch m{x, y, width, height, sx, sy, sw, sh};
   detail::ForEachUnclipped(*dest, r, [&](const TRect& part) {
-    StretchRows(*d, *s, part, destRect, srcRect, rop);
+    StretchRows(*d, *s, part, m, rop);
     d->MarkChanged(part);
   });
   return true;

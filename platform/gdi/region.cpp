@@ -97,6 +97,13 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
 
 int OffsetRgn(HRGN region, std::int32_t dx, std::int32_t dy) {
   if (region == nullptr) return ERROR;
+  // A region moved beyond the 32-bit range cannot be held: refused, left as it was.
+  const pixman_box32_t& e = *pixman_region32_extents(region->Pixman());
+  auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (KindOf(region->Pixman()) != NULLREGION &&
+      (!fits(std::int64_t(e.x1) + dx) || !fits(std::int64_t(e.x2) + dx) ||
+       !fits(std::int64_t(e.y1) + dy) || !fits(std::int64_t(e.y2) + dy)))
+    return ERROR;
   pixman_region32_translate(region->Pixman(), dx, dy);
   return KindOf(region->Pixman());
 }

@@ -47,7 +47,8 @@ HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygons,
 // ERROR (dest unchanged) for a null handle or an unknown mode.
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
 
-// Moves the region; returns its kind, or ERROR for nullptr.
+// Moves the region; returns its kind, or ERROR (the region unchanged) for nullptr or a move
+// that would take a coordinate beyond the 32-bit range.
 int OffsetRgn(HRGN region, std::int32_t dx, std::int32_t dy);
 
 // A new region: source scaled by a whole factor (x' = scale x + dx, likewise y), which keeps the

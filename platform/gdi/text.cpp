@@ -17,6 +17,8 @@ namespace glintrail::gdi {
 namespace {
 
 constexpr std::int32_t kDefaultHeight = 16;
+// The largest em FreeType lays glyphs out at, in pixels.
+constexpr double kMaxEmPixels = 65535;
 
 struct FcPatternDeleter {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
@@ -74,11 +76,17 @@ class Face {
     }
     emboldenSynthetic_ = font.lfWeight >= FW_BOLD && !file.bold;
     slantSynthetic_ = font.lfItalic && !file.italic;
-    const std::int32_t height = font.lfHeight == 0 ? kDefaultHeight : font.lfHeight;
-    double em = std::abs(height);
+    const double height = font.lfHeight == 0 ? kDefaultHeight : double(font.lfHeight);
+    double em = std::fabs(height);
     if (height > 0 && face_->ascender - face_->descender > 0)  // a cell height: scale the em
       em = height * double(face_->units_per_EM) / double(face_->ascender - face_->descender);
-    FT_Set_Char_Size(face_, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72);
+    // FreeType lays glyphs out up to this size: larger fonts are held to it, cell and all.
+    em = std::clamp(em, 1.0, kMaxEmPixels);
+    if (FT_Set_Char_Size(face_, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0) {
+      FT_Done_Face(face_);
+      face_ = nullptr;
+      return;
+    }
     pixelsPerUnit_ = em / face_->units_per_EM;
   }
   ~Face() {
@@ -144,6 +152,11 @@ std::u32string DecodeUtf8(std::string_view s) {
   return out;
 }
 
+// Rounded to the nearest whole pixel, held to the 32-bit range.
+std::int32_t Whole(double v) {
+  return std::int32_t(std::lround(std::clamp(v, double(INT32_MIN), double(INT32_MAX))));
+}
+
 // Collects a glyph outline as path figures, offset to the pen position and flipped to y down.
 struct OutlineSink {
   PathData* path;
@@ -151,9 +164,7 @@ struct OutlineSink {
   FT_Vector last{};
   bool open = false;
 
-  TPoint Map(const FT_Vector* v) const {
-    return {std::int32_t(std::lround(x + v->x / 64.0)), std::int32_t(std::lround(y - v->y / 64.0))};
-  }
+  TPoint Map(const FT_Vector* v) const { return {Whole(x + v->x / 64.0), Whole(y - v->y / 64.0)}; }
   void Close() {
     if (open && !path->types.empty()) path->types.back() |= PT_CLOSEFIGURE;
     open = false;
@@ -196,8 +207,17 @@ struct OutlineSink {
 };
 
 // Lays out the text; with a path, records the glyph outlines. Returns the advance width.
-double LayOut(Face& face, std::int32_t x, std::int32_t y, std::string_view utf8, PathData* path) {
+// The columns of a surface that drawn text can reach; glyphs wholly outside them are only
+// advanced over, and the layout stops once the pen has passed the right one.
+struct VisibleColumns {
+  double left, right;
+};
+
+double LayOut(Face& face, std::int32_t x, std::int32_t y, std::string_view utf8, PathData* path,
+              const VisibleColumns* visible = nullptr) {
   const double baseline = y + face.Ascent();
+  // Slanted and emboldened glyphs reach a little beyond their advance.
+  const double margin = 2 * (face.Ascent() + face.Descent());
   double penX = x;
   const FT_Outline_Funcs funcs{&OutlineSink::MoveTo,
                                &OutlineSink::LineTo,
@@ -206,22 +226,24 @@ double LayOut(Face& face, std::int32_t x, std::int32_t y, std::string_view utf8,
                                0,
                                0};
   for (char32_t c : DecodeUtf8(utf8)) {
+    if (visible != nullptr && penX - margin > visible->right) break;
     if (!face.Load(c)) continue;
-    if (path != nullptr) {
+    const double advance = face.Get()->glyph->advance.x / 64.0;
+    const bool shown = visible == nullptr || penX + advance + margin >= visible->left;
+    if (path != nullptr && shown) {
       OutlineSink sink{path, penX, baseline};
       FT_Outline_Decompose(&face.Get()->glyph->outline, &funcs, &sink);
       sink.Close();
     }
-    penX += face.Get()->glyph->advance.x / 64.0;
+    penX += advance;
   }
   if (path != nullptr && face.Underline() && penX > x) {
     const FT_Face f = face.Get();
     const double scale = f->size->metrics.y_scale / 65536.0 / 64.0;
     const double top = baseline - f->underline_position * scale;
     const double thickness = std::max(1.0, f->underline_thickness * scale);
-    const auto t = std::int32_t(std::lround(top)), b = std::int32_t(std::lround(top + thickness));
-    detail::RecordRectangle(*path, x, t, std::int32_t(std::lround(penX)) + 1,
-                            std::max(b, t + 1) + 1);
+    const std::int32_t t = Whole(top), b = Whole(top + thickness);
+    detail::RecordRectangle(*path, x, t, Whole(penX + 1), std::max(b, t + 1) + 1);
   }
   return penX - x;
 }
@@ -277,13 +299,18 @@ bool TextOut(HDC dc, std::int32_t x, std::int32_t y, std::string_view utf8) {
     LayOut(*face, x, y, utf8, &dc->path);
     return true;
   }
-  TSize cell{};
-  if (dc->bkMode == OPAQUE && GetTextExtentPoint32(dc, utf8, &cell)) {
-    const pixman_box32_t box{x, y, x + cell.cx, y + cell.cy};
+  // Drawn text costs what the surface shows of it.
+  const Surface* surface = dc->Target();
+  const VisibleColumns visible{0, surface != nullptr ? double(surface->Width()) : 0};
+  PathData glyphs;
+  const double width = LayOut(*face, x, y, utf8, &glyphs, &visible);
+  if (dc->bkMode == OPAQUE) {
+    const std::int64_t right = std::int64_t(x) + std::llround(width);
+    const std::int64_t bottom = std::int64_t(y) + std::llround(face->Ascent() + face->Descent());
+    const pixman_box32_t box{x, y, std::int32_t(std::min<std::int64_t>(right, INT32_MAX)),
+                             std::int32_t(std::min<std::int64_t>(bottom, INT32_MAX))};
     detail::PaintBoxes(*dc, {&box, 1}, {BS_SOLID, dc->bkColor, 0}, R2_COPYPEN);
   }
-  PathData glyphs;
-  LayOut(*face, x, y, utf8, &glyphs);
   UniqueRgn area(detail::RegionOf(glyphs, WINDING));
   detail::PaintBoxes(*dc, RegionBoxes(area.get()), {BS_SOLID, dc->textColor, 0}, R2_COPYPEN);
   return true;

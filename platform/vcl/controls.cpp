@@ -17,7 +17,11 @@ TControl::~TControl() {
 
 void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                          std::int32_t height) {
-  const TRect fresh{left, top, left + std::max(0, width), top + std::max(0, height)};
+  // The far edges are held to the 32-bit range: a control never wraps around.
+  auto end = [](std::int32_t start, std::int32_t size) {
+    return std::int32_t(std::min<std::int64_t>(std::int64_t(start) + std::max(0, size), INT32_MAX));
+  };
+  const TRect fresh{left, top, end(left, width), end(top, height)};
   if (fresh == bounds_) return;
   Invalidate();
   bounds_ = fresh;

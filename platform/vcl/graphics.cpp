@@ -1,4 +1,5 @@
 // Pens, brushes, fonts and canvases.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/vcl/graphics.h"
@@ -32,11 +33,14 @@ void TBrush::Assign(const TPersistent& source) {
 }
 
 std::int32_t TFont::Size() const {
-  return std::int32_t(std::lround(-height_ * 72.0 / 96.0));
+  return std::int32_t(std::lround(-double(height_) * 72.0 / 96.0));
 }
 
 void TFont::SetSize(std::int32_t points) {
-  SetHeight(-std::int32_t(std::lround(points * 96.0 / 72.0)));
+  // Held to the 32-bit range: the height is the size at 96 pixels per inch, negated.
+  const double pixels = std::clamp(std::round(points * 96.0 / 72.0), -double(INT32_MAX),
+                                   double(INT32_MAX));
+  SetHeight(-std::int32_t(pixels));
 }
 
 void TFont::Assign(const TPersistent& source) {
@@ -157,10 +161,14 @@ void TCanvas::FloodFill(std::int32_t x, std::int32_t y, TColor color, TFillStyle
                     style == fsSurface ? gdi::FLOODFILLSURFACE : gdi::FLOODFILLBORDER);
 }
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
-  gdi::StretchBlt(Handle(), dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top,
-                  source.Handle(), sourceRect.Left, sourceRect.Top,
-                  sourceRect.Right - sourceRect.Left, sourceRect.Bottom - sourceRect.Top,
-                  copyMode_);
+  // Sizes that 32 bits cannot hold copy nothing.
+  const std::int64_t w = std::int64_t(dest.Right) - dest.Left, h = std::int64_t(dest.Bottom) - dest.Top;
+  const std::int64_t sw = std::int64_t(sourceRect.Right) - sourceRect.Left;
+  const std::int64_t sh = std::int64_t(sourceRect.Bottom) - sourceRect.Top;
+  for (const std::int64_t v : {w, h, sw, sh})
+    if (v < INT32_MIN || v > INT32_MAX) return;
+  gdi::StretchBlt(Handle(), dest.Left, dest.Top, std::int32_t(w), std::int32_t(h), source.Handle(),
+                  sourceRect.Left, sourceRect.Top, std::int32_t(sw), std::int32_t(sh), copyMode_);
 }
 void TCanvas::Draw(std::int32_t x, std::int32_t y, TBitmap& bitmap) {
   if (bitmap.Handle() == nullptr) return;
