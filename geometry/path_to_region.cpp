@@ -5,8 +5,29 @@
 
 namespace glintrail {
 
+namespace {
+
+// Combines the regions pairwise, then pairs of pairs: each level costs the size of its regions,
+// so n figures cost n log n rather than n^2. For union, intersection and exclusive or the order
+// of combining leaves the pixels the same.
+gdi::UniqueRgn CombineBalanced(std::vector<gdi::UniqueRgn> regions, std::int32_t mode) {
+  while (regions.size() > 1) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < regions.size(); i += 2) {
+      if (i + 1 < regions.size())
+        gdi::CombineRgn(regions[i].get(), regions[i].get(), regions[i + 1].get(), mode);
+      regions[out++] = std::move(regions[i]);
+    }
+    regions.resize(out);
+  }
+  return regions.empty() ? gdi::UniqueRgn() : std::move(regions.front());
+}
+
+}  // namespace
+
 HRGN TPathToHRGN(const TPath& path, std::int32_t mode) {
-  gdi::UniqueRgn result;
+  // Each closed figure a polygon region, as they come (a figure without a region is skipped).
+  std::vector<gdi::UniqueRgn> figures;
   std::vector<TPoint> polygon;
   const std::size_t n = std::min(path.Points.size(), path.Types.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -16,15 +37,26 @@ HRGN TPathToHRGN(const TPath& path, std::int32_t mode) {
     if ((path.Types[i] & PT_CLOSEFIGURE) == 0) continue;
     gdi::UniqueRgn figure(
         gdi::CreatePolygonRgn(polygon.data(), static_cast<int>(polygon.size()), gdi::WINDING));
-    if (!result) {
-      HRGN copy = nullptr;
-      CopyRegion(copy, figure.get());
-      result.reset(copy);
-    } else {
-      gdi::CombineRgn(result.get(), result.get(), figure.get(), mode);
-    }
+    if (figure) figures.push_back(std::move(figure));
   }
-  return result.release();
+  if (figures.empty()) return nullptr;
+  // The first figure combined with each following one in turn: the same pixels as combining
+  // them in a balanced order (a difference takes away the union of the others).
+  switch (mode) {
+    case gdi::RGN_AND:
+    case gdi::RGN_OR:
+    case gdi::RGN_XOR:
+      return CombineBalanced(std::move(figures), mode).release();
+    case gdi::RGN_DIFF: {
+      gdi::UniqueRgn first = std::move(figures.front());
+      figures.erase(figures.begin());
+      gdi::UniqueRgn rest = CombineBalanced(std::move(figures), gdi::RGN_OR);
+      if (rest) gdi::CombineRgn(first.get(), first.get(), rest.get(), gdi::RGN_DIFF);
+      return first.release();
+    }
+    default:  // a copy, or an unknown mode, leaves the first figure
+      return figures.front().release();
+  }
 }
 
 TRegion TPathToTRegion(const TPath& path, std::int32_t mode) {

@@ -78,7 +78,7 @@ void Flatten(PathData& path);
 // Replaces a flattened path by the pieces a stroke of this width covers.
 void Widen(PathData& path, std::int32_t width);
 // The region of a path (flattened here if needed) under the fill mode; every figure closes.
-HRGN RegionOf(const PathData& path, int fillMode);
+HRGN RegionOf(const PathData& path, int fillMode, const TRect* rows = nullptr);
 // Strokes a flattened path with a pen of width 1: every segment through LineDDA.
 void StrokeThin(DeviceContext& dc, const PathData& path, Pixel pen);
 

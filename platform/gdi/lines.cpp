@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/dc_p.h"
+#include "platform/gdi/line_steps.h"
 
 namespace glintrail::gdi {
 
@@ -32,30 +33,22 @@ bool LineDDA(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
 
 namespace detail {
 
-namespace {
-struct PlotData {
-  DeviceContext* dc;
-  Pixel pen;
-};
-void Plot(std::int32_t x, std::int32_t y, void* data) {
-  auto* d = static_cast<PlotData*>(data);
-  PlotPixel(*d->dc, x, y, d->pen);
-}
-}  // namespace
-
+// Each line stepped as LineDDA steps it, over the steps on the surface only: a line far longer
+// than the surface costs what is visible of it.
 void StrokeThin(DeviceContext& dc, const PathData& path, Pixel pen) {
-  PlotData data{&dc, pen};
+  const Surface* surface = dc.Target();
+  if (surface == nullptr) return;
+  const TRect clip{0, 0, surface->Width(), surface->Height()};
+  auto line = [&](TPoint a, TPoint b) {
+    const SegmentSteps steps(a, b);
+    const auto [first, last] = steps.Inside(clip);
+    steps.ForEachPixel(first, last, [&](std::int32_t x, std::int32_t y) { PlotPixel(dc, x, y, pen); });
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < path.points.size(); ++i) {
     if ((path.types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) start = i;
-    if (i > start) {
-      const TPoint a = path.points[i - 1], b = path.points[i];
-      LineDDA(a.X, a.Y, b.X, b.Y, Plot, &data);
-    }
-    if ((path.types[i] & PT_CLOSEFIGURE) != 0) {
-      const TPoint a = path.points[i], b = path.points[start];
-      LineDDA(a.X, a.Y, b.X, b.Y, Plot, &data);
-    }
+    if (i > start) line(path.points[i - 1], path.points[i]);
+    if ((path.types[i] & PT_CLOSEFIGURE) != 0) line(path.points[i], path.points[start]);
   }
 }
 
@@ -96,7 +89,9 @@ bool LineTo(HDC dc, std::int32_t x, std::int32_t y) {
     return true;
   }
   detail::Widen(line, pen.width);
-  UniqueRgn area(detail::RegionOf(line, WINDING));
+  const Surface* surface = dc->Target();
+  const TRect rows{0, 0, 0, surface != nullptr ? surface->Height() : 0};
+  UniqueRgn area(detail::RegionOf(line, WINDING, &rows));
   detail::PaintBoxes(*dc, RegionBoxes(area.get()), {BS_SOLID, pen.color, 0}, dc->rop2);
   return true;
 }

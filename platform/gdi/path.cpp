@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/gdi/dc_p.h"
+#include "platform/gdi/scan_convert_p.h"
 #include "platform/gdi/rounding_p.h"
 
 namespace glintrail::gdi {
@@ -204,7 +205,7 @@ void Widen(PathData& path, std::int32_t width) {
   path = std::move(wide);
 }
 
-HRGN RegionOf(const PathData& source, int fillMode) {
+HRGN RegionOf(const PathData& source, int fillMode, const TRect* rows) {
   PathData flat = source;
   Flatten(flat);
   std::vector<int> counts;
@@ -212,15 +213,19 @@ HRGN RegionOf(const PathData& source, int fillMode) {
     if (counts.empty() || (flat.types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) counts.push_back(0);
     ++counts.back();
   }
-  return CreatePolyPolygonRgn(flat.points.data(), counts.data(), int(counts.size()),
-                              flat.widened ? WINDING : fillMode);
+  return PolyPolygonRegion(flat.points.data(), counts.data(), int(counts.size()),
+                           flat.widened ? WINDING : fillMode, rows);
 }
 
 bool DrawFigure(DeviceContext& dc, PathData figure) {
   Flatten(figure);
+  // Only the surface's rows are converted: a figure far larger than the surface costs what
+  // is visible of it.
+  const Surface* surface = dc.Target();
+  const TRect rows{0, 0, 0, surface != nullptr ? surface->Height() : 0};
   const LOGBRUSH brush = EffectiveBrush(dc);
   if (brush.lbStyle != BS_NULL) {
-    UniqueRgn interior(RegionOf(figure, dc.polyFillMode));
+    UniqueRgn interior(RegionOf(figure, dc.polyFillMode, &rows));
     PaintBoxes(dc, RegionBoxes(interior.get()), brush, dc.rop2);
   }
   const PenSpec pen = EffectivePen(dc);
@@ -230,7 +235,7 @@ bool DrawFigure(DeviceContext& dc, PathData figure) {
     return true;
   }
   Widen(figure, pen.width);
-  UniqueRgn border(RegionOf(figure, WINDING));
+  UniqueRgn border(RegionOf(figure, WINDING, &rows));
   PaintBoxes(dc, RegionBoxes(border.get()), {BS_SOLID, pen.color, 0}, dc.rop2);
   return true;
 }

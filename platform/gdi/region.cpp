@@ -46,12 +46,17 @@ HRGN CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right, std:
 }
 
 HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygons, int fillMode) {
+  return detail::PolyPolygonRegion(points, counts, polygons, fillMode, nullptr);
+}
+
+HRGN detail::PolyPolygonRegion(const TPoint* points, const int* counts, int polygons, int fillMode,
+                               const TRect* rows) {
   if (fillMode != WINDING && fillMode != ALTERNATE) return nullptr;
   if (polygons < 0 || (polygons > 0 && (points == nullptr || counts == nullptr))) return nullptr;
   for (int p = 0; p < polygons; ++p)
     if (counts[p] < 0) return nullptr;
   std::vector<pixman_box32_t> boxes;
-  detail::ScanConvertPolygons(points, counts, polygons, fillMode, boxes);
+  if (!detail::ScanConvertPolygons(points, counts, polygons, fillMode, boxes, rows)) return nullptr;
   UniqueRgn region(new RegionObject);
   if (!detail::AssignBoxes(region->Pixman(), boxes)) return nullptr;
   return region.release();

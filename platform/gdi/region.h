@@ -38,7 +38,8 @@ HRGN CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right, std:
 
 // Pixel (x, y) is inside when its top-left corner is inside the polygon under the fill rule
 // (WINDING: non-zero, ALTERNATE: even-odd), so left and top edges are in, right and bottom out.
-// Fewer than three points give an empty region; an unknown fill mode gives nullptr.
+// Fewer than three points give an empty region; an unknown fill mode, or a region of more than
+// 2^26 rectangles (about 1 GiB), gives nullptr.
 HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode);
 // Several closed polygons filled together under one rule: counts[i] points for polygon i.
 HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygons, int fillMode);

@@ -4,7 +4,8 @@
 // (x1, y1) crosses the rows [min y, max y); on row y it crosses at the exact rational
 // x(y) = xt + (y - yt) * dx / dy and covers the pixels x >= ceil(x(y)). Each edge keeps that
 // quotient incrementally (integer part and remainder), so every crossing is exact and no row
-// needs a division. Runs of rows whose edges are all vertical are handled as one band.
+// needs a division; between two rows where some crossing pixel changes, the spans stay the
+// same, so those rows are one band and are skipped over with one division per edge.
 #include "platform/gdi/scan_convert_p.h"
 
 #include <algorithm>
@@ -15,26 +16,47 @@
 namespace glintrail::gdi::detail {
 namespace {
 
+__extension__ using Int128 = __int128;  // rows times widths of up to 2^32 each
+
 struct Edge {
   std::int32_t yTop = 0;
   std::int32_t yBottom = 0;  // first row not crossed
   int winding = 0;           // +1 for an edge running down, -1 running up
   std::int64_t xTop = 0;
-  std::int64_t dy = 0;                       // > 0
+  std::int64_t dx = 0, dy = 0;               // dy > 0
   std::int64_t stepWhole = 0, stepRest = 0;  // floor(dx / dy) and dx mod dy
-  std::int64_t whole = 0, rest = 0;          // (y - yTop) * dx = whole * dy + rest, 0 <= rest < dy
+  std::int64_t row = 0;                      // the row whole and rest are for
+  std::int64_t whole = 0, rest = 0;  // (row - yTop) * dx = whole * dy + rest, 0 <= rest < dy
 
-  bool Vertical() const { return stepWhole == 0 && stepRest == 0; }
   std::int32_t CrossingPixel() const {
     return static_cast<std::int32_t>(xTop + whole + (rest != 0 ? 1 : 0));
   }
   void NextRow() {
+    ++row;
     whole += stepWhole;
     rest += stepRest;
     if (rest >= dy) {
       rest -= dy;
       ++whole;
     }
+  }
+  void AdvanceTo(std::int64_t target) {
+    if (target == row) return;
+    if (target == row + 1) return NextRow();
+    const Int128 moved = Int128(target - row) * stepRest + rest;
+    whole += (target - row) * stepWhole + std::int64_t(moved / dy);
+    rest = std::int64_t(moved % dy);
+    row = target;
+  }
+  // How many rows on the crossing pixel first differs from this row's (the edge's x is the
+  // ceiling of a linear function of the row).
+  std::int64_t RowsUntilChange() const {
+    if (dx > 0) return (rest != 0 ? dy - rest : 0) / dx + 1;
+    if (dx < 0) {
+      const std::int64_t need = rest != 0 ? rest : dy;
+      return (need + (-dx) - 1) / (-dx);
+    }
+    return INT64_MAX;
   }
 };
 
@@ -44,11 +66,12 @@ Edge MakeEdge(TPoint from, TPoint to) {
   if (from.Y > to.Y) std::swap(from, to);
   e.yTop = from.Y;
   e.yBottom = to.Y;
+  e.row = from.Y;
   e.xTop = from.X;
   e.dy = std::int64_t(to.Y) - from.Y;
-  const std::int64_t dx = std::int64_t(to.X) - from.X;
-  e.stepWhole = dx / e.dy;
-  e.stepRest = dx % e.dy;
+  e.dx = std::int64_t(to.X) - from.X;
+  e.stepWhole = e.dx / e.dy;
+  e.stepRest = e.dx % e.dy;
   if (e.stepRest < 0) {  // floor division
     e.stepRest += e.dy;
     --e.stepWhole;
@@ -86,14 +109,20 @@ class BandBuilder {
 
   void Flush() {
     if (!open_) return;
+    open_ = false;
+    if (out_.size() + spans_.size() / 2 > kMaxScanBoxes) {
+      failed_ = true;
+      return;
+    }
     for (std::size_t i = 0; i + 1 < spans_.size(); i += 2)
       out_.push_back({spans_[i], top_, spans_[i + 1], bottom_});
-    open_ = false;
   }
+  // The result outgrew kMaxScanBoxes.
+  bool Failed() const { return failed_; }
 
  private:
   std::vector<pixman_box32_t>& out_;
-  bool open_ = false;
+  bool open_ = false, failed_ = false;
   std::int32_t top_ = 0, bottom_ = 0;
   std::vector<std::int32_t> spans_;
 };
@@ -118,8 +147,8 @@ void SpansOfRow(std::vector<Crossing>& crossings, int fillMode, std::vector<std:
 
 }  // namespace
 
-void ScanConvertPolygons(const TPoint* points, const int* counts, int polygons, int fillMode,
-                         std::vector<pixman_box32_t>& boxes) {
+bool ScanConvertPolygons(const TPoint* points, const int* counts, int polygons, int fillMode,
+                         std::vector<pixman_box32_t>& boxes, const TRect* rows) {
   std::vector<Edge> edges;
   std::vector<std::int32_t> events;
   const TPoint* polygon = points;
@@ -140,6 +169,8 @@ void ScanConvertPolygons(const TPoint* points, const int* counts, int polygons, 
             [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
   std::sort(events.begin(), events.end());
   events.erase(std::unique(events.begin(), events.end()), events.end());
+  const std::int64_t firstRow = rows != nullptr ? rows->Top : INT64_MIN;
+  const std::int64_t lastRow = rows != nullptr ? rows->Bottom : INT64_MAX;
 
   BandBuilder bands(boxes);
   std::vector<Edge> active;
@@ -151,22 +182,24 @@ void ScanConvertPolygons(const TPoint* points, const int* counts, int polygons, 
     std::erase_if(active, [y](const Edge& e) { return e.yBottom <= y; });
     for (; nextEdge < edges.size() && edges[nextEdge].yTop <= y; ++nextEdge)
       active.push_back(edges[nextEdge]);
-    const bool allVertical =
-        std::all_of(active.begin(), active.end(), [](const Edge& e) { return e.Vertical(); });
-    for (std::int32_t row = y; row < yEnd; ++row) {
+    const std::int64_t end = std::min<std::int64_t>(yEnd, lastRow);
+    // Rows between two changes of any crossing pixel share their spans: one band each.
+    for (std::int64_t row = std::max<std::int64_t>(y, firstRow); row < end;) {
       crossings.clear();
-      for (Edge& e : active)
+      std::int64_t next = end;
+      for (Edge& e : active) {
+        e.AdvanceTo(row);
         crossings.push_back({e.CrossingPixel(), e.winding});
-      SpansOfRow(crossings, fillMode, spans);
-      if (allVertical) {
-        bands.AddRows(row, yEnd, spans);
-        break;
+        next = std::min(next, row + std::min(e.RowsUntilChange(), end - row));
       }
-      bands.AddRows(row, row + 1, spans);
-      for (Edge& e : active)
-        e.NextRow();
+      SpansOfRow(crossings, fillMode, spans);
+      bands.AddRows(std::int32_t(row), std::int32_t(next), spans);
+      if (bands.Failed()) return false;
+      row = next;
     }
   }
+  bands.Flush();
+  return !bands.Failed();
 }
 
 bool AssignBoxes(pixman_region32_t* region, std::vector<pixman_box32_t>& boxes) {

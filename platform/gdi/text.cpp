@@ -311,7 +311,8 @@ bool TextOut(HDC dc, std::int32_t x, std::int32_t y, std::string_view utf8) {
                              std::int32_t(std::min<std::int64_t>(bottom, INT32_MAX))};
     detail::PaintBoxes(*dc, {&box, 1}, {BS_SOLID, dc->bkColor, 0}, R2_COPYPEN);
   }
-  UniqueRgn area(detail::RegionOf(glyphs, WINDING));
+  const TRect rows{0, 0, 0, surface != nullptr ? surface->Height() : 0};
+  UniqueRgn area(detail::RegionOf(glyphs, WINDING, &rows));
   detail::PaintBoxes(*dc, RegionBoxes(area.get()), {BS_SOLID, dc->textColor, 0}, R2_COPYPEN);
   return true;
 }

@@ -222,6 +222,42 @@ TEST_F(DrawingTest, DrawingReachesOnlyTheClipRegion) {
   }
 }
 
+// Figures and lines far larger than the surface draw what is visible, as their moderate
+// equivalents do, without stepping the rest.
+TEST_F(DrawingTest, FiguresFarLargerThanTheSurfaceDrawTheirVisiblePart) {
+  const std::int32_t big = 1 << 30;
+  const struct {
+    const char* name;
+    std::function<void(HDC)> huge, moderate;
+  } cases[] = {
+      {"rectangle", [&](HDC dc) { Rectangle(dc, -big, 5, big, 15); },
+       [](HDC dc) { Rectangle(dc, -100, 5, 100, 15); }},
+      {"line", [&](HDC dc) { MoveToEx(dc, -big, 7, nullptr), LineTo(dc, big, 7); },
+       [](HDC dc) { MoveToEx(dc, -50, 7, nullptr), LineTo(dc, 70, 7); }},
+      {"ellipse around the surface",
+       [](HDC dc) { Ellipse(dc, -100000000, -100000000, 100000000, 100000000); },
+       [](HDC dc) {
+         const TRect all{0, 0, 20, 20};
+         FillRect(dc, &all, nullptr);  // the context's brush everywhere
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas huge(20, 20), moderate(20, 20);
+    UniqueObject<BrushObject> blue(CreateSolidBrush(clBlue));
+    SelectObject(huge.dc(), blue.get());
+    SelectObject(moderate.dc(), blue.get());
+    c.huge(huge.dc());
+    c.moderate(moderate.dc());
+    EXPECT_NE(huge.PixelsOf(clWhite).size(), 400u) << "something is visible";
+    for (std::int32_t y = 0; y < 20; ++y)
+      for (std::int32_t x = 0; x < 20; ++x)
+        ASSERT_EQ(huge.At(x, y), moderate.At(x, y)) << x << "," << y;
+    ResetSelection(huge.dc(), ObjectKind::Brush);
+    ResetSelection(moderate.dc(), ObjectKind::Brush);
+  }
+}
+
 TEST_F(DrawingTest, FloodFillStopsAtTheSurfaceColour) {
   Canvas canvas(8, 8);
   UniqueObject<PenObject> pen(CreatePen(PS_SOLID, 1, clBlack));

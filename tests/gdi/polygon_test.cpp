@@ -70,6 +70,25 @@ TEST_F(PolygonTest, TallRectangleIsOneBandWithoutVisitingEveryRow) {
   EXPECT_EQ(RectsOf(r.get()), (Rects{{0, -2000000000, 10, 2000000000}}));
 }
 
+// Rows where no crossing pixel changes are one band and are not visited one by one: polygons
+// two billion rows tall convert at once.
+TEST_F(PolygonTest, PolygonsTwoBillionRowsTallConvertWithoutVisitingEveryRow) {
+  const TPoint triangle[] = {{0, 0}, {10, 0}, {0, INT32_MAX}};
+  UniqueRgn tall(CreatePolygonRgn(triangle, 3, WINDING));
+  ASSERT_NE(tall, nullptr);
+  EXPECT_LE(RegionBoxes(tall.get()).size(), 11u);
+  EXPECT_TRUE(PtInRegion(tall.get(), 9, 0));
+  EXPECT_FALSE(PtInRegion(tall.get(), 10, 0));
+  EXPECT_TRUE(PtInRegion(tall.get(), 0, INT32_MAX - 1));
+  // Row y covers x < 10 (1 - y / (2^31 - 1)): exactly 5 pixels from the middle row on.
+  EXPECT_TRUE(PtInRegion(tall.get(), 4, INT32_MAX / 2 + 1));
+  EXPECT_FALSE(PtInRegion(tall.get(), 5, INT32_MAX / 2 + 1));
+  const TPoint sliver[] = {{0, 0}, {1, 0}, {3, INT32_MAX}, {2, INT32_MAX}};
+  UniqueRgn thin(CreatePolygonRgn(sliver, 4, ALTERNATE));
+  ASSERT_NE(thin, nullptr);
+  EXPECT_LE(RegionBoxes(thin.get()).size(), 6u);
+}
+
 TEST_F(PolygonTest, FillRulesDifferOnOverlappingFigures) {
   const std::vector<Points> twice{{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
                                   {{5, 0}, {15, 0}, {15, 10}, {5, 10}}};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/printers.h"
 
 #include "geometry/uGLRoutines.h"
@@ -71,6 +73,33 @@ TEST_F(PathToRegionTest, CombineTPathsTracesTheCombinedArea) {
     EXPECT_EQ(CombineTPaths(a, b, c.mode), c.out) << c.mode;
   EXPECT_EQ(CombineTPaths(TPath{}, b, gdi::RGN_OR), TPath{});
   EXPECT_EQ(CombineTPaths(a, TPath{}, gdi::RGN_AND), a);
+}
+
+// Figures combined in a balanced order give exactly what combining them one at a time gives.
+TEST_F(PathToRegionTest, CombiningManyFiguresGivesTheOneAtATimeResult) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(0, 40), side(1, 12);
+  for (const std::int32_t mode :
+       {gdi::RGN_OR, gdi::RGN_AND, gdi::RGN_XOR, gdi::RGN_DIFF, gdi::RGN_COPY}) {
+    for (int round = 0; round < 60; ++round) {
+      TPath path;
+      UniqueRgn expected;
+      for (int f = 0; f < 1 + round % 11; ++f) {
+        const std::int32_t x = coord(rng), y = coord(rng);
+        const TRect r{x, y, x + side(rng), y + side(rng)};
+        const TPath figure = RectToTPath(r);
+        path.Points.insert(path.Points.end(), figure.Points.begin(), figure.Points.end());
+        path.Types.insert(path.Types.end(), figure.Types.begin(), figure.Types.end());
+        UniqueRgn one(TPathToHRGN(figure, gdi::RGN_OR));
+        if (!expected)
+          expected = std::move(one);
+        else
+          gdi::CombineRgn(expected.get(), expected.get(), one.get(), mode);
+      }
+      UniqueRgn combined(TPathToHRGN(path, mode));
+      ASSERT_TRUE(gdi::EqualRgn(combined.get(), expected.get())) << "mode " << mode;
+    }
+  }
 }
 
 }  // namespace
