@@ -8,7 +8,9 @@ void InvalidateRegion(vcl::TWinControl* window, HRGN region) {
 }
 
 TGlintrail::TGlintrail(vcl::TComponent* owner)
-    : vcl::TComponent(owner), FCanvas(std::make_unique<vcl::TControlCanvas>()) {}
+    : vcl::TComponent(owner), FCanvas(std::make_unique<vcl::TControlCanvas>()) {
+  ListenToFamily(false);  // every reference it keeps is held through free notification
+}
 
 TGlintrail::~TGlintrail() = default;
 

@@ -118,6 +118,7 @@ void TDrawingBounds::Assign(const vcl::TPersistent& source) {
 TSelectionControl::TSelectionControl(vcl::TComponent* owner)
     : vcl::TComponent(owner), FDrawingBounds(new TDrawingBounds(this, TDrawingBounds::OwnedTag{})) {
   vcl::Screen().SetCursors(kSelectionCursor, SelectionCursorImage());
+  ListenToFamily(false);  // every reference it keeps is held through free notification
 }
 
 TSelectionControl::~TSelectionControl() {

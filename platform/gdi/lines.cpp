@@ -42,7 +42,8 @@ void StrokeThin(DeviceContext& dc, const PathData& path, Pixel pen) {
   auto line = [&](TPoint a, TPoint b) {
     const SegmentSteps steps(a, b);
     const auto [first, last] = steps.Inside(clip);
-    steps.ForEachPixel(first, last, [&](std::int32_t x, std::int32_t y) { PlotPixel(dc, x, y, pen); });
+    steps.ForEachPixel(first, last,
+                       [&](std::int32_t x, std::int32_t y) { PlotPixel(dc, x, y, pen); });
   };
   std::size_t start = 0;
   for (std::size_t i = 0; i < path.points.size(); ++i) {

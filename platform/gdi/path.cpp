@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "platform/gdi/dc_p.h"
-#include "platform/gdi/scan_convert_p.h"
 #include "platform/gdi/rounding_p.h"
+#include "platform/gdi/scan_convert_p.h"
 
 namespace glintrail::gdi {
 namespace detail {

@@ -157,7 +157,8 @@ struct Stretch {
 
 // Scaled: every destination pixel maps to the source pixel under it; a copy first, so that a
 // context may stretch onto itself.
-void StretchRows(Surface& d, const Surface& s, const TRect& r, const Stretch& m, std::uint32_t rop) {
+void StretchRows(Surface& d, const Surface& s, const TRect& r, const Stretch& m,
+                 std::uint32_t rop) {
   std::vector<Pixel> out;
   out.reserve(std::size_t(r.Right - r.Left) * std::size_t(r.Bottom - r.Top));
   for (std::int32_t py = r.Top; py < r.Bottom; ++py) {
@@ -229,31 +230,41 @@ bool ExtFloodFill(HDC dc, std::int32_t x, std::int32_t y, TColor color, int type
     return type == FLOODFILLSURFACE ? p == target : p != target;
   };
   if (!inArea(x, y)) return false;
-  // Collect the area first (scanline by scanline), then paint it: painting may produce the
-  // very colour that bounds the area.
-  std::vector<std::uint8_t> seen(std::size_t(s.Width()) * std::size_t(s.Height()), 0);
-  std::vector<pixman_box32_t> runs;
-  std::vector<TPoint> stack{{x, y}};
-  while (!stack.empty()) {
-    const TPoint p = stack.back();
-    stack.pop_back();
-    auto index = [&](std::int32_t px) {
-      return std::size_t(p.Y) * std::size_t(s.Width()) + std::size_t(px);
-    };
-    if (seen[index(p.X)] || !inArea(p.X, p.Y)) continue;
-    std::int32_t left = p.X, right = p.X + 1;
-    while (left > 0 && !seen[index(left - 1)] && inArea(left - 1, p.Y))
+  // Collect the area first, run by run, then paint it: painting may produce the very colour
+  // that bounds the area. A run is found once and stacked once, and the pixels already taken
+  // are one bit each, so memory follows the runs, not the pixels.
+  const std::size_t width = std::size_t(s.Width());
+  std::vector<std::uint64_t> taken((width * std::size_t(s.Height()) + 63) / 64, 0);
+  auto isTaken = [&](std::int32_t px, std::int32_t py) {
+    const std::size_t i = std::size_t(py) * width + std::size_t(px);
+    return (taken[i / 64] >> (i % 64)) & 1;
+  };
+  auto take = [&](std::int32_t px, std::int32_t py) {
+    const std::size_t i = std::size_t(py) * width + std::size_t(px);
+    taken[i / 64] |= std::uint64_t(1) << (i % 64);
+  };
+  std::vector<pixman_box32_t> runs, stack;
+  // The whole run of the area through (px, py), taken and stacked; returns its right end.
+  auto takeRun = [&](std::int32_t px, std::int32_t py) {
+    std::int32_t left = px, right = px + 1;
+    while (left > 0 && !isTaken(left - 1, py) && inArea(left - 1, py))
       --left;
-    while (right < s.Width() && !seen[index(right)] && inArea(right, p.Y))
+    while (right < s.Width() && !isTaken(right, py) && inArea(right, py))
       ++right;
-    for (std::int32_t px = left; px < right; ++px)
-      seen[index(px)] = 1;
-    runs.push_back({left, p.Y, right, p.Y + 1});
-    for (const std::int32_t ny : {p.Y - 1, p.Y + 1}) {
+    for (std::int32_t i = left; i < right; ++i)
+      take(i, py);
+    runs.push_back({left, py, right, py + 1});
+    stack.push_back(runs.back());
+    return right;
+  };
+  takeRun(x, y);
+  while (!stack.empty()) {
+    const pixman_box32_t run = stack.back();
+    stack.pop_back();
+    for (const std::int32_t ny : {run.y1 - 1, run.y1 + 1}) {
       if (ny < 0 || ny >= s.Height()) continue;
-      for (std::int32_t px = left; px < right; ++px)
-        if (!seen[std::size_t(ny) * std::size_t(s.Width()) + std::size_t(px)] && inArea(px, ny))
-          stack.push_back({px, ny});
+      for (std::int32_t px = run.x1; px < run.x2;)
+        px = !isTaken(px, ny) && inArea(px, ny) ? takeRun(px, ny) : px + 1;
     }
   }
   detail::PaintBoxes(*dc, runs, detail::EffectiveBrush(*dc), R2_COPYPEN);

@@ -2,6 +2,7 @@
 #include "platform/vcl/components.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/vcl/backend.h"
 
@@ -29,14 +30,26 @@ void TComponent::DestroyComponents() {
     delete components_.back();  // each removes itself
 }
 
+namespace {
+
+// Owned components usually go last first: look from the end.
+void EraseFromEnd(std::vector<TComponent*>& list, TComponent* item) {
+  const auto at = std::find(list.rbegin(), list.rend(), item);
+  if (at != list.rend()) list.erase(std::next(at).base());
+}
+
+}  // namespace
+
 void TComponent::Insert(TComponent* child) {
   components_.push_back(child);
+  if (child->listening_) listeners_.push_back(child);
   child->owner_ = this;
   Notification(child, opInsert);
 }
 
 void TComponent::Remove(TComponent* child) {
-  std::erase(components_, child);
+  EraseFromEnd(components_, child);
+  if (child->listening_) EraseFromEnd(listeners_, child);
   child->owner_ = nullptr;
   Notification(child, opRemove);
 }
@@ -45,6 +58,16 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
   for (TComponent* c : components_)
     if (!name.empty() && c->Name() == name) return c;
   return nullptr;
+}
+
+void TComponent::ListenToFamily(bool on) {
+  if (on == listening_) return;
+  listening_ = on;
+  if (owner_ == nullptr) return;
+  if (on)
+    owner_->listeners_.push_back(this);
+  else
+    EraseFromEnd(owner_->listeners_, this);
 }
 
 void TComponent::Loaded() {
@@ -66,9 +89,10 @@ void TComponent::RemoveFreeNotification(TComponent* other) {
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-  if (operation == opRemove) std::erase(freeNotifies_, component);
-  // The family hears of it too: every component this one owns.
-  for (TComponent* child : std::vector<TComponent*>(components_))
+  if (operation == opRemove && !freeNotifies_.empty()) std::erase(freeNotifies_, component);
+  // The family hears of it too: every component this one owns that listens.
+  if (listeners_.empty()) return;
+  for (TComponent* child : std::vector<TComponent*>(listeners_))
     if (child != component) child->Notification(component, operation);
 }
 

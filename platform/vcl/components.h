@@ -48,6 +48,10 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* component, TOperation operation);
   // Destroys the owned components now, while the owner is still whole.
   void DestroyComponents();
+  // A component that keeps every reference through free notification need not hear of each
+  // change in its owner's family; leaving it out keeps a family of n members linear to build
+  // and destroy. Components hear of their family unless they say otherwise.
+  void ListenToFamily(bool on);
 
  private:
   void Insert(TComponent* child);
@@ -56,7 +60,9 @@ class TComponent : public TPersistent {
   TComponent* owner_;
   std::string name_;
   std::vector<TComponent*> components_;
+  std::vector<TComponent*> listeners_;  // the owned components that hear of family changes
   std::vector<TComponent*> freeNotifies_;
+  bool listening_ = true;
   TComponentState state_;
 };
 

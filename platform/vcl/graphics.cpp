@@ -38,8 +38,8 @@ std::int32_t TFont::Size() const {
 
 void TFont::SetSize(std::int32_t points) {
   // Held to the 32-bit range: the height is the size at 96 pixels per inch, negated.
-  const double pixels = std::clamp(std::round(points * 96.0 / 72.0), -double(INT32_MAX),
-                                   double(INT32_MAX));
+  const double pixels =
+      std::clamp(std::round(points * 96.0 / 72.0), -double(INT32_MAX), double(INT32_MAX));
   SetHeight(-std::int32_t(pixels));
 }
 
@@ -162,7 +162,8 @@ void TCanvas::FloodFill(std::int32_t x, std::int32_t y, TColor color, TFillStyle
 }
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
   // Sizes that 32 bits cannot hold copy nothing.
-  const std::int64_t w = std::int64_t(dest.Right) - dest.Left, h = std::int64_t(dest.Bottom) - dest.Top;
+  const std::int64_t w = std::int64_t(dest.Right) - dest.Left,
+                     h = std::int64_t(dest.Bottom) - dest.Top;
   const std::int64_t sw = std::int64_t(sourceRect.Right) - sourceRect.Left;
   const std::int64_t sh = std::int64_t(sourceRect.Bottom) - sourceRect.Top;
   for (const std::int64_t v : {w, h, sw, sh})

@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <memory>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace glintrail::vcl {
 
@@ -112,6 +114,20 @@ std::vector<TComponent*> ReadComponents(std::string_view text, TComponent& root)
     }
   } guard{created, root};
 
+  // The names in the root's family, for finding components by name in constant time.
+  std::unordered_map<std::string, TComponent*> names;
+  for (TComponent* c : root.Components())
+    if (!c->Name().empty()) names.emplace(c->Name(), c);
+  // A property whose class does not fit the object (a root of another class) is a read error.
+  auto setProperty = [](const TPropertyInfo& property, TComponent& target,
+                        const TPropertyValue& value, const TComponentFinder& find, int line) {
+    try {
+      property.set(target, value, find);
+    } catch (const std::bad_cast&) {
+      throw EReadError("Line " + std::to_string(line) + ": property " + property.name +
+                       " does not belong to this object's class");
+    }
+  };
   std::vector<TComponent*> stack;  // the objects being read, root first
   std::vector<const TComponentClass*> classes;
   int lineNumber = 0;
@@ -138,11 +154,12 @@ std::vector<TComponent*> ReadComponents(std::string_view text, TComponent& root)
         continue;
       }
       if (cls == nullptr) throw error("class " + className + " not found");
-      if (root.FindComponent(name) != nullptr)
+      if (!name.empty() && names.contains(name))
         throw error("a component named " + name + " already exists");
       TComponent* component = cls->create(&root);
       created.push_back(component);
       component->SetName(name);
+      if (!name.empty()) names.emplace(name, component);
       component->SetLoading(true);
       stack.push_back(component);
       classes.push_back(cls);
@@ -167,17 +184,18 @@ std::vector<TComponent*> ReadComponents(std::string_view text, TComponent& root)
     if (property->reference)
       references.push_back({stack.back(), property, value, lineNumber});
     else
-      property->set(*stack.back(), value, nullptr);
+      setProperty(*property, *stack.back(), value, nullptr, lineNumber);
   }
   if (!stack.empty()) throw EReadError("The form ends inside an object");
 
-  const TComponentFinder find = [&root](const std::string& name) {
-    return root.FindComponent(name);
+  const TComponentFinder find = [&names](const std::string& name) {
+    const auto c = names.find(name);
+    return c != names.end() ? c->second : nullptr;
   };
   for (const PendingReference& r : references) {
     if (r.value.kind != TPropertyValue::Identifier || find(r.value.text) == nullptr)
       throw EReadError("Line " + std::to_string(r.line) + ": no component named " + r.value.text);
-    r.property->set(*r.component, r.value, find);
+    setProperty(*r.property, *r.component, r.value, find, r.line);
   }
   for (TComponent* c : created)
     c->Loaded();

@@ -129,6 +129,7 @@ TEST_F(RegistrationTest, BadFormsThrowAndLeaveNothingBehind) {
       "object F: TForm\n  object A: TSelectionManager\n    Colour = 1\n  end\nend\n",
       "object F: TForm\n  object A: TSelectionCreator\n    SelectionManager = Nobody\n  end\nend\n",
       "object F: TForm\n  object A: TSelectionManager\n",
+      "object F: TSelectionManager\n  Speed = 5\nend\n",  // the root is of another class
   };
   for (const char* text : cases) {
     EXPECT_THROW(vcl::ReadComponents(text, *form), vcl::EReadError) << text;

@@ -17,6 +17,26 @@ class ComponentsTest : public SelectionFixture {
   }
 };
 
+// A host component that listens hears every change in its family; the selection components,
+// which keep their references through free notification, stay out of it.
+TEST_F(ComponentsTest, FamilyChangesReachTheComponentsThatListen) {
+  struct Listener : vcl::TComponent {
+    using vcl::TComponent::TComponent;
+    std::vector<std::pair<vcl::TComponent*, vcl::TOperation>> heard;
+    void Notification(vcl::TComponent* c, vcl::TOperation op) override {
+      heard.push_back({c, op});
+      vcl::TComponent::Notification(c, op);
+    }
+  };
+  vcl::TComponent family(nullptr);
+  auto* listener = new Listener(&family);
+  auto* selection = new TSelectionManager(&family);
+  delete selection;
+  const std::vector<std::pair<vcl::TComponent*, vcl::TOperation>> expected{
+      {selection, vcl::opInsert}, {selection, vcl::opRemove}};
+  EXPECT_EQ(listener->heard, expected);
+}
+
 TEST_F(ComponentsTest, BaseStateAndValidity) {
   TSelectionManager fresh(nullptr);
   EXPECT_FALSE(fresh.IsValid());

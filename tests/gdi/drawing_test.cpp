@@ -258,6 +258,52 @@ TEST_F(DrawingTest, FiguresFarLargerThanTheSurfaceDrawTheirVisiblePart) {
   }
 }
 
+// The fill against a plain breadth-first search over 4-connected pixels on random pictures.
+TEST_F(DrawingTest, FloodFillMatchesABreadthFirstSearch) {
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int> coin(0, 2);
+  for (int round = 0; round < 200; ++round) {
+    const std::int32_t w = 6 + round % 30, h = 5 + round % 17;
+    Canvas c(w, h);
+    std::vector<TColor> picture(std::size_t(w * h));
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x) {
+        const TColor colour = coin(rng) == 0 ? clBlack : clWhite;
+        picture[std::size_t(y * w + x)] = colour;
+        SetPixel(c.dc(), x, y, colour);
+      }
+    const int type = round % 2 == 0 ? FLOODFILLSURFACE : FLOODFILLBORDER;
+    const TPoint seed{std::int32_t(rng() % std::uint32_t(w)),
+                      std::int32_t(rng() % std::uint32_t(h))};
+    auto inArea = [&](std::int32_t x, std::int32_t y) {
+      const bool white = picture[std::size_t(y * w + x)] == clWhite;
+      return type == FLOODFILLSURFACE ? white : !white;  // the area colour, or up to white
+    };
+    std::vector<bool> filled(std::size_t(w * h), false);
+    std::vector<TPoint> queue;
+    if (inArea(seed.X, seed.Y))
+      queue.push_back(seed), filled[std::size_t(seed.Y * w + seed.X)] = true;
+    for (std::size_t q = 0; q < queue.size(); ++q)
+      for (const TPoint d : {TPoint{1, 0}, TPoint{-1, 0}, TPoint{0, 1}, TPoint{0, -1}}) {
+        const TPoint n{queue[q].X + d.X, queue[q].Y + d.Y};
+        if (n.X < 0 || n.Y < 0 || n.X >= w || n.Y >= h || filled[std::size_t(n.Y * w + n.X)] ||
+            !inArea(n.X, n.Y))
+          continue;
+        filled[std::size_t(n.Y * w + n.X)] = true;
+        queue.push_back(n);
+      }
+    UniqueObject<BrushObject> red(CreateSolidBrush(clRed));
+    SelectObject(c.dc(), red.get());
+    EXPECT_EQ(ExtFloodFill(c.dc(), seed.X, seed.Y, clWhite, type), !queue.empty());
+    ResetSelection(c.dc(), ObjectKind::Brush);
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        ASSERT_EQ(c.At(x, y),
+                  filled[std::size_t(y * w + x)] ? clRed : picture[std::size_t(y * w + x)])
+            << "round " << round << " at " << x << "," << y;
+  }
+}
+
 TEST_F(DrawingTest, FloodFillStopsAtTheSurfaceColour) {
   Canvas canvas(8, 8);
   UniqueObject<PenObject> pen(CreatePen(PS_SOLID, 1, clBlack));
