@@ -38,8 +38,9 @@ HRGN CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right, std:
 
 // Pixel (x, y) is inside when its top-left corner is inside the polygon under the fill rule
 // (WINDING: non-zero, ALTERNATE: even-odd), so left and top edges are in, right and bottom out.
-// Fewer than three points give an empty region; an unknown fill mode, or a region of more than
-// 2^26 rectangles (about 1 GiB), gives nullptr.
+// Fewer than three points give an empty region. An unknown fill mode gives nullptr, and so does
+// a polygon whose region could hold more than 2^22 rectangles (64 MiB): judged from its
+// edges before converting, where the edges change their crossing pixel more than that often.
 HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode);
 // Several closed polygons filled together under one rule: counts[i] points for polygon i.
 HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygons, int fillMode);

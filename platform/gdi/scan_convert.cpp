@@ -171,6 +171,16 @@ bool ScanConvertPolygons(const TPoint* points, const int* counts, int polygons, 
   events.erase(std::unique(events.begin(), events.end()), events.end());
   const std::int64_t firstRow = rows != nullptr ? rows->Top : INT64_MIN;
   const std::int64_t lastRow = rows != nullptr ? rows->Bottom : INT64_MAX;
+  // Each band starts where some edge's crossing pixel changes, and an edge's changes are at most
+  // its rows and its width: a polygon that could need more boxes than allowed is refused before
+  // any work.
+  std::uint64_t changes = 0;
+  for (const Edge& e : edges) {
+    const std::int64_t visible =
+        std::min<std::int64_t>(e.yBottom, lastRow) - std::max<std::int64_t>(e.yTop, firstRow);
+    if (visible > 0) changes += std::uint64_t(std::min(visible, (e.dx < 0 ? -e.dx : e.dx) + 1));
+  }
+  if (changes > kMaxScanBoxes) return false;
 
   BandBuilder bands(boxes);
   std::vector<Edge> active;

@@ -10,8 +10,9 @@
 
 namespace glintrail::gdi::detail {
 
-// The most boxes a scan conversion may produce (1 GiB of them).
-inline constexpr std::size_t kMaxScanBoxes = std::size_t(1) << 26;
+// The most boxes a scan conversion may produce (64 MiB of them): far beyond any shape drawn or
+// traced here, and what a pathological polygon may cost before it is refused.
+inline constexpr std::size_t kMaxScanBoxes = std::size_t(1) << 22;
 
 // Appends to `boxes` the y-x banded, coalesced boxes of the pixels whose top-left corner lies
 // inside the polygons under the fill rule. Each polygon closes on itself; an edge covers the
