@@ -1,6 +1,8 @@
 // Drawing: one animation step of a large outline, and paths turned into regions.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "geometry/uGLRoutines.h"
 #include "masks.h"
 
@@ -68,6 +70,37 @@ void BM_PathToRegion_Text(benchmark::State& state) {
   state.counters["rects"] = double(rects);
 }
 
+// Many closed figures turned into one region: combined pairwise, then pairs of pairs.
+void BM_TPathToHRGN_Figures(benchmark::State& state) {
+  TPath path;
+  const int figures = int(state.range(0));
+  for (int i = 0; i < figures; ++i) {
+    const std::int32_t x = (i % 256) * 5, y = (i / 256) * 5;
+    const TPath square = RectToTPath({x, y, x + 3, y + 3});
+    path.Points.insert(path.Points.end(), square.Points.begin(), square.Points.end());
+    path.Types.insert(path.Types.end(), square.Types.begin(), square.Types.end());
+  }
+  for (auto _ : state)
+    gdi::UniqueRgn r(TPathToHRGN(path, gdi::RGN_XOR));
+  state.SetComplexityN(figures);
+}
+
+// A million characters drawn onto a small bitmap: the cost follows what the bitmap shows.
+void BM_TextOut_MillionCharacters(benchmark::State& state) {
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(200, 40);
+  const std::string text(std::size_t(state.range(0)), 'W');
+  for (auto _ : state)
+    gdi::TextOut(bitmap.Canvas().Handle(), 0, 0, text);
+}
+
+BENCHMARK(BM_TPathToHRGN_Figures)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_TextOut_MillionCharacters)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawAnimatedPolygon_Blobs)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathToRegion_Ellipse)->Arg(400)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathToRegion_Text)->Arg(24)->Arg(200)->Unit(benchmark::kMicrosecond);
