@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "masks.h"
 
 namespace glintrail::bench {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "components/Glintrail.h"
-#include "platform/vcl/streaming.h"
+#include "glintrail/components/Glintrail.h"
+#include "glintrail/platform/vcl/streaming.h"
 
 namespace glintrail::bench {
 namespace {

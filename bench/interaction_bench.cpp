@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "components/uGLSelectionControl.h"
-#include "components/uGLSelectionCreator.h"
+#include "glintrail/components/uGLSelectionControl.h"
+#include "glintrail/components/uGLSelectionCreator.h"
 #include "masks.h"
 
 namespace glintrail::bench {

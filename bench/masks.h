@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/uGLRoutines.h"
-#include "platform/gdi/gdi.h"
+#include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/platform/gdi/gdi.h"
 
 namespace glintrail::bench {
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "masks.h"
 
 QPainterPath qt_regionToPath(const QRegion& region);  // exported by QtGui

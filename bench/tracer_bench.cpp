@@ -2,7 +2,7 @@
 // same region from its row runs (the yardstick for "about twice"). Peers are in peers_*.cpp.
 #include <benchmark/benchmark.h>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "masks.h"
 #include "support/reference_tracer.h"
 

@@ -1,11 +1,11 @@
 // Registration of the selection components.
-#include "components/Glintrail.h"
+#include "glintrail/components/Glintrail.h"
 
 #include <array>
 #include <climits>
 #include <string_view>
 
-#include "components/uGLSelectionControl.h"
+#include "glintrail/components/uGLSelectionControl.h"
 
 namespace glintrail {
 

@@ -1,8 +1,8 @@
 // Registration: the component classes with their published properties, and the palette page.
 #pragma once
 
-#include "platform/gdi/color.h"
-#include "platform/vcl/streaming.h"
+#include "glintrail/platform/gdi/color.h"
+#include "glintrail/platform/vcl/streaming.h"
 
 namespace glintrail {
 

@@ -1,4 +1,4 @@
-#include "components/uGLClasses.h"
+#include "glintrail/components/uGLClasses.h"
 
 namespace glintrail {
 

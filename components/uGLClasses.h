@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "geometry/uGLRoutines.h"
-#include "platform/vcl/vcl.h"
+#include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/platform/vcl/vcl.h"
 
 namespace glintrail {
 

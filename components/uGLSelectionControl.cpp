@@ -1,7 +1,7 @@
 // The selection control and the drawing bounds.
-#include "components/uGLSelectionControl.h"
+#include "glintrail/components/uGLSelectionControl.h"
 
-#include "geometry/wrap_int_p.h"
+#include "glintrail/geometry/wrap_int_p.h"
 
 namespace glintrail {
 

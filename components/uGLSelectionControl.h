@@ -2,7 +2,7 @@
 // the manager from its pointer and scroll messages; and the drawing bounds it owns.
 #pragma once
 
-#include "components/uGLSelectionCreator.h"
+#include "glintrail/components/uGLSelectionCreator.h"
 
 namespace glintrail {
 

@@ -1,5 +1,5 @@
 // The selection creator.
-#include "components/uGLSelectionCreator.h"
+#include "glintrail/components/uGLSelectionCreator.h"
 
 namespace glintrail {
 

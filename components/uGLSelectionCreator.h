@@ -1,7 +1,7 @@
 // The selection creator: drags out a new shape with a rubber band and hands it to the manager.
 #pragma once
 
-#include "components/uGLSelectionManager.h"
+#include "glintrail/components/uGLSelectionManager.h"
 
 namespace glintrail {
 

@@ -1,5 +1,5 @@
 // The selection manager: the selection, its outline and its animation.
-#include "components/uGLSelectionManager.h"
+#include "glintrail/components/uGLSelectionManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The selection manager: owns the selection, animates its outline and moves it with the pointer.
 #pragma once
 
-#include "components/uGLClasses.h"
+#include "glintrail/components/uGLClasses.h"
 
 namespace glintrail {
 

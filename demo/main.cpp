@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "platform/qt/qt.h"
+#include "glintrail/platform/qt/qt.h"
 #include "tour.h"
 #include "uShowcase.h"
 

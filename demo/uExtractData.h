@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/uGLRoutines.h"
-#include "platform/vcl/vcl.h"
+#include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/platform/vcl/vcl.h"
 
 namespace glintrail::demo {
 

@@ -2,8 +2,8 @@
 
 #include <QFont>
 
-#include "platform/gdi/gdi.h"
-#include "platform/vcl/graphics.h"
+#include "glintrail/platform/gdi/gdi.h"
+#include "glintrail/platform/vcl/graphics.h"
 
 namespace glintrail::demo {
 

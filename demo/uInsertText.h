@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <functional>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail::demo {
 

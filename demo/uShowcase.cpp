@@ -8,7 +8,7 @@
 #include <QMessageBox>
 
 #include "builtin_picture.h"
-#include "components/Glintrail.h"
+#include "glintrail/components/Glintrail.h"
 #include "glyphs.h"
 #include "uExtractData.h"
 #include "uInsertText.h"

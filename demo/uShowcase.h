@@ -11,8 +11,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "components/uGLSelectionControl.h"
-#include "platform/qt/qt.h"
+#include "glintrail/components/uGLSelectionControl.h"
+#include "glintrail/platform/qt/qt.h"
 
 namespace glintrail::demo {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Picture files: any bytes either load or fail with EInvalidGraphic, leaving the bitmap whole.
-#include "platform/vcl/graphics.h"
+#include "glintrail/platform/vcl/graphics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glintrail;

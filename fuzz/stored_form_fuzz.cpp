@@ -1,9 +1,9 @@
 // The stored-form reader: any text either loads or fails with EReadError, leaving nothing.
 #include <string_view>
 
-#include "components/Glintrail.h"
-#include "platform/vcl/controls.h"
-#include "platform/vcl/streaming.h"
+#include "glintrail/components/Glintrail.h"
+#include "glintrail/platform/vcl/controls.h"
+#include "glintrail/platform/vcl/streaming.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glintrail;

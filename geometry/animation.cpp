@@ -1,10 +1,10 @@
 // The crawling dashes: one animation step of an outline per call.
 #include <array>
 
-#include "geometry/dash_walk_p.h"
-#include "geometry/uGLRoutines.h"
-#include "geometry/wrap_int_p.h"
-#include "platform/vcl/backend.h"
+#include "glintrail/geometry/dash_walk_p.h"
+#include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/geometry/wrap_int_p.h"
+#include "glintrail/platform/vcl/backend.h"
 
 namespace glintrail {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "geometry/dash_walk_p.h"
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/dash_walk_p.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "geometry/uGLTypeLibrary.h"
-#include "platform/gdi/line_steps.h"
+#include "glintrail/geometry/uGLTypeLibrary.h"
+#include "glintrail/platform/gdi/line_steps.h"
 
 namespace glintrail::detail {
 

@@ -1,5 +1,5 @@
 // Selection masks: a region as black on white, and a picture cut out through such a mask.
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
 namespace {

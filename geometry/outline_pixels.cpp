@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
 namespace {

@@ -1,7 +1,7 @@
 // Turning paths back into regions, and combining two outlines through their regions.
 #include <vector>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "geometry/uGLRoutines.h"
-#include "geometry/wrap_int_p.h"
+#include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/geometry/wrap_int_p.h"
 
 namespace glintrail {
 

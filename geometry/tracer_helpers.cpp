@@ -2,7 +2,7 @@
 // them. The tracer itself keeps its corners in its own, faster form (outline_tracer.cpp).
 #include <utility>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
 namespace {

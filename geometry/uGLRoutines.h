@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "geometry/uGLTypeLibrary.h"
-#include "platform/vcl/graphics.h"
+#include "glintrail/geometry/uGLTypeLibrary.h"
+#include "glintrail/platform/vcl/graphics.h"
 
 namespace glintrail {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/gdi.h"
 
 namespace glintrail {
 

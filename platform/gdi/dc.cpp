@@ -1,5 +1,5 @@
 // Device contexts: the state, selection and attributes.
-#include "platform/gdi/dc_p.h"
+#include "glintrail/platform/gdi/dc_p.h"
 
 namespace glintrail::gdi {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gdi/drawing_objects.h"
-#include "platform/gdi/region.h"
+#include "glintrail/platform/gdi/drawing_objects.h"
+#include "glintrail/platform/gdi/region.h"
 
 namespace glintrail::gdi {
 
@@ -74,8 +74,8 @@ class DeviceContext final : public GdiObject {
   int graphicsMode = GM_COMPATIBLE;
   TPoint position;
 
-  enum class PathState : std::uint8_t { None, Open, Closed };
-  PathState pathState = PathState::None;
+  enum class PathState : std::uint8_t { NoPath, Open, Closed };
+  PathState pathState = PathState::NoPath;
   PathData path;
   // Drawing reaches only these pixels when set (the context's own copy).
   UniqueRgn clip;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/gdi/dc.h"
+#include "glintrail/platform/gdi/dc.h"
 
 namespace glintrail::gdi::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/gdi/drawing_objects.h"
+#include "glintrail/platform/gdi/drawing_objects.h"
 
 namespace glintrail::gdi {
 

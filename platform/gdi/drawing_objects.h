@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/gdi/color.h"
-#include "platform/gdi/object.h"
-#include "platform/gdi/surface.h"
+#include "glintrail/platform/gdi/color.h"
+#include "glintrail/platform/gdi/object.h"
+#include "glintrail/platform/gdi/surface.h"
 
 namespace glintrail::gdi {
 
@@ -38,8 +38,8 @@ inline constexpr int PS_NULL = 5;
 
 class PenObject final : public GdiObject {
  public:
-  PenObject(int style, std::int32_t width, TColor color)
-      : GdiObject(ObjectKind::Pen), style(style), width(width), color(color) {}
+  PenObject(int penStyle, std::int32_t penWidth, TColor penColor)
+      : GdiObject(ObjectKind::Pen), style(penStyle), width(penWidth), color(penColor) {}
   const int style;
   const std::int32_t width;
   const TColor color;

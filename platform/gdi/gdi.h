@@ -1,11 +1,11 @@
 // The platform's drawing services: everything above this layer includes this header.
 #pragma once
 
-#include "platform/gdi/color.h"
-#include "platform/gdi/dc.h"
-#include "platform/gdi/drawing_objects.h"
-#include "platform/gdi/object.h"
-#include "platform/gdi/region.h"
-#include "platform/gdi/surface.h"
-#include "platform/gdi/text.h"
-#include "platform/gdi/types.h"
+#include "glintrail/platform/gdi/color.h"
+#include "glintrail/platform/gdi/dc.h"
+#include "glintrail/platform/gdi/drawing_objects.h"
+#include "glintrail/platform/gdi/object.h"
+#include "glintrail/platform/gdi/region.h"
+#include "glintrail/platform/gdi/surface.h"
+#include "glintrail/platform/gdi/text.h"
+#include "glintrail/platform/gdi/types.h"

@@ -1,5 +1,5 @@
 // Which steps of a line fall inside a rectangle.
-#include "platform/gdi/line_steps.h"
+#include "glintrail/platform/gdi/line_steps.h"
 
 namespace glintrail::gdi {
 

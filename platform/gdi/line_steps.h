@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/gdi/types.h"
+#include "glintrail/platform/gdi/types.h"
 
 namespace glintrail::gdi {
 

@@ -1,8 +1,8 @@
 // Line stepping and lines drawn with the pen.
 #include <cstdlib>
 
-#include "platform/gdi/dc_p.h"
-#include "platform/gdi/line_steps.h"
+#include "glintrail/platform/gdi/dc_p.h"
+#include "glintrail/platform/gdi/line_steps.h"
 
 namespace glintrail::gdi {
 

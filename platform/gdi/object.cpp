@@ -1,4 +1,4 @@
-#include "platform/gdi/object.h"
+#include "glintrail/platform/gdi/object.h"
 
 #include <array>
 #include <atomic>

@@ -4,9 +4,9 @@
 #include <limits>
 #include <numbers>
 
-#include "platform/gdi/dc_p.h"
-#include "platform/gdi/rounding_p.h"
-#include "platform/gdi/scan_convert_p.h"
+#include "glintrail/platform/gdi/dc_p.h"
+#include "glintrail/platform/gdi/rounding_p.h"
+#include "glintrail/platform/gdi/scan_convert_p.h"
 
 namespace glintrail::gdi {
 namespace detail {
@@ -295,7 +295,7 @@ bool EndPath(HDC dc) {
 bool AbortPath(HDC dc) {
   if (dc == nullptr) return false;
   dc->path = {};
-  dc->pathState = State::None;
+  dc->pathState = State::NoPath;
   return true;
 }
 
@@ -317,7 +317,7 @@ HRGN PathToRegion(HDC dc) {
   if (dc == nullptr || dc->pathState != State::Closed) return nullptr;
   HRGN region = detail::RegionOf(dc->path, dc->polyFillMode);
   dc->path = {};
-  dc->pathState = State::None;
+  dc->pathState = State::NoPath;
   return region;
 }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/gdi/dc_p.h"
+#include "glintrail/platform/gdi/dc_p.h"
 
 namespace glintrail::gdi {
 namespace detail {

@@ -1,11 +1,11 @@
 // Region handles over pixman: construction, combination and queries.
-#include "platform/gdi/region.h"
+#include "glintrail/platform/gdi/region.h"
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
-#include "platform/gdi/scan_convert_p.h"
+#include "glintrail/platform/gdi/scan_convert_p.h"
 
 namespace glintrail::gdi {
 namespace {

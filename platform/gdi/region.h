@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/gdi/object.h"
-#include "platform/gdi/types.h"
+#include "glintrail/platform/gdi/object.h"
+#include "glintrail/platform/gdi/types.h"
 
 namespace glintrail::gdi {
 

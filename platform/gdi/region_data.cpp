@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/gdi/region.h"
-#include "platform/gdi/rounding_p.h"
-#include "platform/gdi/scan_convert_p.h"
+#include "glintrail/platform/gdi/region.h"
+#include "glintrail/platform/gdi/rounding_p.h"
+#include "glintrail/platform/gdi/scan_convert_p.h"
 
 namespace glintrail::gdi {
 namespace {

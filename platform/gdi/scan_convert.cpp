@@ -6,12 +6,12 @@
 // quotient incrementally (integer part and remainder), so every crossing is exact and no row
 // needs a division; between two rows where some crossing pixel changes, the spans stay the
 // same, so those rows are one band and are skipped over with one division per edge.
-#include "platform/gdi/scan_convert_p.h"
+#include "glintrail/platform/gdi/scan_convert_p.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/gdi/region.h"
+#include "glintrail/platform/gdi/region.h"
 
 namespace glintrail::gdi::detail {
 namespace {

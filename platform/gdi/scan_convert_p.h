@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/gdi/region.h"
-#include "platform/gdi/types.h"
+#include "glintrail/platform/gdi/region.h"
+#include "glintrail/platform/gdi/types.h"
 
 namespace glintrail::gdi::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/gdi/surface.h"
+#include "glintrail/platform/gdi/surface.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/color.h"
-#include "platform/gdi/types.h"
+#include "glintrail/platform/gdi/color.h"
+#include "glintrail/platform/gdi/types.h"
 
 namespace glintrail::gdi {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "platform/gdi/dc_p.h"
-#include "platform/gdi/text.h"
+#include "glintrail/platform/gdi/dc_p.h"
+#include "glintrail/platform/gdi/text.h"
 
 namespace glintrail::gdi {
 namespace {

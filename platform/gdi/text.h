@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gdi/dc.h"
+#include "glintrail/platform/gdi/dc.h"
 
 namespace glintrail::gdi {
 

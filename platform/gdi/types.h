@@ -42,8 +42,14 @@ inline constexpr int RGN_XOR = 3;
 inline constexpr int RGN_DIFF = 4;
 inline constexpr int RGN_COPY = 5;
 
-// Region kinds, returned by the operations that build or inspect a region.
+// Region kinds, returned by the operations that build or inspect a region. Some system headers
+// (<arpa/tftp.h>) define ERROR as a macro: the name is declared with it set aside, and while it
+// stays defined a program can still write glintrail::gdi::kError.
+#pragma push_macro("ERROR")
+#undef ERROR
 inline constexpr int ERROR = 0;
+inline constexpr int kError = ERROR;
+#pragma pop_macro("ERROR")
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 inline constexpr int COMPLEXREGION = 3;

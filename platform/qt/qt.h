@@ -1,5 +1,5 @@
 // The Qt 6 backend: install a QtBackend and show windowed controls in SurfaceView widgets.
 #pragma once
 
-#include "platform/qt/qt_backend.h"
-#include "platform/qt/surface_view.h"
+#include "glintrail/platform/qt/qt_backend.h"
+#include "glintrail/platform/qt/surface_view.h"

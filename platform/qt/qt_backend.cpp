@@ -1,4 +1,4 @@
-#include "platform/qt/qt_backend.h"
+#include "glintrail/platform/qt/qt_backend.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 
-#include "platform/qt/surface_view.h"
+#include "glintrail/platform/qt/surface_view.h"
 
 namespace glintrail::qt {
 namespace {

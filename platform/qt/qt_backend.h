@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/vcl/vcl.h"
+#include "glintrail/platform/vcl/vcl.h"
 
 namespace glintrail::qt {
 

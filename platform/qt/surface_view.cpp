@@ -1,4 +1,4 @@
-#include "platform/qt/surface_view.h"
+#include "glintrail/platform/qt/surface_view.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <cmath>
 
-#include "platform/qt/qt_backend.h"
+#include "glintrail/platform/qt/qt_backend.h"
 
 namespace glintrail::qt {
 namespace {

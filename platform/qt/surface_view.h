@@ -4,7 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QWidget>
 
-#include "platform/vcl/vcl.h"
+#include "glintrail/platform/vcl/vcl.h"
 
 namespace glintrail::qt {
 

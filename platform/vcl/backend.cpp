@@ -1,9 +1,9 @@
-#include "platform/vcl/backend.h"
+#include "glintrail/platform/vcl/backend.h"
 
 #include <algorithm>
 
-#include "platform/vcl/classes.h"
-#include "platform/vcl/components.h"
+#include "glintrail/platform/vcl/classes.h"
+#include "glintrail/platform/vcl/components.h"
 
 namespace glintrail::vcl {
 namespace {

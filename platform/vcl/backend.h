@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gdi/types.h"
+#include "glintrail/platform/gdi/types.h"
 
 namespace glintrail::vcl {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/vcl/graphics.h"
+#include "glintrail/platform/vcl/graphics.h"
 
-#include "platform/vcl/picture_files_p.h"
+#include "glintrail/platform/vcl/picture_files_p.h"
 
 namespace glintrail::vcl {
 namespace {

@@ -1,10 +1,10 @@
 // The component model.
-#include "platform/vcl/components.h"
+#include "glintrail/platform/vcl/components.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "platform/vcl/backend.h"
+#include "glintrail/platform/vcl/backend.h"
 
 namespace glintrail::vcl {
 

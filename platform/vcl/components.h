@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/classes.h"
+#include "glintrail/platform/vcl/classes.h"
 
 namespace glintrail::vcl {
 

@@ -1,9 +1,9 @@
 // Controls, the control canvas, window services and the screen.
-#include "platform/vcl/controls.h"
+#include "glintrail/platform/vcl/controls.h"
 
 #include <algorithm>
 
-#include "platform/vcl/backend.h"
+#include "glintrail/platform/vcl/backend.h"
 
 namespace glintrail::vcl {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
-#include "platform/gdi/gdi.h"
-#include "platform/vcl/components.h"
-#include "platform/vcl/graphics.h"
+#include "glintrail/platform/gdi/gdi.h"
+#include "glintrail/platform/vcl/components.h"
+#include "glintrail/platform/vcl/graphics.h"
 
 namespace glintrail::vcl {
 

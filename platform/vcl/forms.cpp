@@ -1,6 +1,6 @@
-#include "platform/vcl/forms.h"
+#include "glintrail/platform/vcl/forms.h"
 
-#include "platform/vcl/backend.h"
+#include "glintrail/platform/vcl/backend.h"
 
 namespace glintrail::vcl {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/vcl/controls.h"
+#include "glintrail/platform/vcl/controls.h"
 
 namespace glintrail::vcl {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vcl/graphics.h"
+#include "glintrail/platform/vcl/graphics.h"
 
 namespace glintrail::vcl {
 

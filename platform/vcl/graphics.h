@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "platform/gdi/gdi.h"
-#include "platform/vcl/classes.h"
+#include "glintrail/platform/gdi/gdi.h"
+#include "glintrail/platform/vcl/classes.h"
 
 namespace glintrail::vcl {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/vcl/picture_files_p.h"
+#include "glintrail/platform/vcl/picture_files_p.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP

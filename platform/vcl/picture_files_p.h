@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/vcl/graphics.h"
+#include "glintrail/platform/vcl/graphics.h"
 
 namespace glintrail::vcl::detail {
 

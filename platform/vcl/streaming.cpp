@@ -1,5 +1,5 @@
 // The component registry and the stored-form reader.
-#include "platform/vcl/streaming.h"
+#include "glintrail/platform/vcl/streaming.h"
 
 #include <cctype>
 #include <memory>

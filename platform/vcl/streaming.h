@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/vcl/components.h"
+#include "glintrail/platform/vcl/components.h"
 
 namespace glintrail::vcl {
 

@@ -1,10 +1,10 @@
 // The class library: everything the components and programs build on.
 #pragma once
 
-#include "platform/vcl/backend.h"
-#include "platform/vcl/classes.h"
-#include "platform/vcl/components.h"
-#include "platform/vcl/controls.h"
-#include "platform/vcl/forms.h"
-#include "platform/vcl/graphics.h"
-#include "platform/vcl/streaming.h"
+#include "glintrail/platform/vcl/backend.h"
+#include "glintrail/platform/vcl/classes.h"
+#include "glintrail/platform/vcl/components.h"
+#include "glintrail/platform/vcl/controls.h"
+#include "glintrail/platform/vcl/forms.h"
+#include "glintrail/platform/vcl/graphics.h"
+#include "glintrail/platform/vcl/streaming.h"

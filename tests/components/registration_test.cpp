@@ -1,9 +1,9 @@
 // Registration and loading from a stored form.
 #include <gtest/gtest.h>
 
-#include "components/Glintrail.h"
-#include "components/uGLSelectionControl.h"
-#include "platform/vcl/forms.h"
+#include "glintrail/components/Glintrail.h"
+#include "glintrail/components/uGLSelectionControl.h"
+#include "glintrail/platform/vcl/forms.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 #include "support/region_model.h"

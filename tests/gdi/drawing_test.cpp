@@ -3,7 +3,7 @@
 #include <functional>
 #include <random>
 
-#include "platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/gdi.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 #include "support/region_model.h"

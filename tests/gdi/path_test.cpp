@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/gdi.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 #include "support/region_model.h"

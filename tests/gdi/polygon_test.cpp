@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/gdi.h"
 #include "support/live_objects.h"
 #include "support/region_model.h"
 

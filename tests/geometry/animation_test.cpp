@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "geometry/uGLRoutines.h"
-#include "platform/vcl/backend.h"
+#include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/platform/vcl/backend.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "support/literal_walk.h"
 #include "support/live_objects.h"
 #include "support/printers.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "support/live_objects.h"
 #include "support/reference_tracer.h"
 #include "support/region_model.h"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
 namespace {

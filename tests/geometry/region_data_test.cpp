@@ -2,7 +2,7 @@
 
 #include "support/printers.h"
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "support/live_objects.h"
 #include "support/region_model.h"
 

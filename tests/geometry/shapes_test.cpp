@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 #include "support/region_model.h"

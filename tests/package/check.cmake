@@ -1,26 +1,31 @@
-# Installs the build into a fresh prefix, then builds and runs the consumer against it.
-# Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR.
+# Installs the build into a fresh prefix, then builds and runs three outside consumers against
+# it: CMake with the core only, CMake with Glintrail::qt (a widget shown offscreen), and a
+# Makefile with pkg-config. Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR, QT (ON when built).
 file(REMOVE_RECURSE "${WORK_DIR}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/prefix"
-                RESULT_VARIABLE rc OUTPUT_QUIET)
-if(rc)
-  message(FATAL_ERROR "install failed")
+set(prefix "${WORK_DIR}/prefix")
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc)
+    message(FATAL_ERROR "${what} failed:\n${out}")
+  endif()
+endfunction()
+run("installing" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(consumers core)
+if(QT)
+  list(APPEND consumers qt)
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/build"
-                        "-DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix" RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "configuring the consumer failed")
-endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "building the consumer failed")
-endif()
-execute_process(COMMAND "${WORK_DIR}/build/consumer" RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "the consumer failed")
-endif()
-# The pkg-config file describes the package and pkg-config can read it.
-file(GLOB_RECURSE pc_files "${WORK_DIR}/prefix/*/glintrail.pc")
+foreach(consumer ${consumers})
+  set(build "${WORK_DIR}/${consumer}")
+  run("configuring the ${consumer} consumer" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/${consumer}"
+      -B "${build}" "-DCMAKE_PREFIX_PATH=${prefix}")
+  run("building the ${consumer} consumer" "${CMAKE_COMMAND}" --build "${build}")
+  run("running the ${consumer} consumer" "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
+      "${build}/consumer")
+endforeach()
+
+# pkg-config files, found where they were installed, point into that prefix.
+file(GLOB_RECURSE pc_files "${prefix}/*/glintrail.pc")
 list(LENGTH pc_files found)
 if(NOT found EQUAL 1)
   message(FATAL_ERROR "glintrail.pc not installed")
@@ -30,9 +35,19 @@ if(NOT pc MATCHES "Description: Tamberlyn Glintrail")
   message(FATAL_ERROR "glintrail.pc lacks the description")
 endif()
 get_filename_component(pc_dir "${pc_files}" DIRECTORY)
-find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}" "${PKG_CONFIG}" --modversion glintrail
-                OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
-if(rc OR NOT version STREQUAL "1.0.0")
-  message(FATAL_ERROR "pkg-config reads version '${version}'")
+if(QT AND NOT EXISTS "${pc_dir}/glintrail-qt.pc")
+  message(FATAL_ERROR "glintrail-qt.pc not installed")
 endif()
+find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}" "${PKG_CONFIG}"
+                        --variable=includedir glintrail
+                OUTPUT_VARIABLE includedir OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT EXISTS "${includedir}/glintrail/geometry/uGLRoutines.h")
+  message(FATAL_ERROR "glintrail.pc points to '${includedir}', not the installed headers")
+endif()
+get_filename_component(libdir "${pc_dir}" DIRECTORY)
+file(COPY "${SOURCE_DIR}/make/Makefile" "${SOURCE_DIR}/core/main.cpp" DESTINATION "${WORK_DIR}/make")
+run("building the make consumer" "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}"
+    make -s -C "${WORK_DIR}/make" consumer)
+run("running the make consumer" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
+    "${WORK_DIR}/make/consumer")

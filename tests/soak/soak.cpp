@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "components/uGLSelectionControl.h"
+#include "glintrail/components/uGLSelectionControl.h"
 #include "support/literal_walk.h"
 #include "support/reference_tracer.h"
 #include "support/region_model.h"

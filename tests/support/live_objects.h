@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gdi/object.h"
+#include "glintrail/platform/gdi/object.h"
 
 namespace glintrail::testing {
 

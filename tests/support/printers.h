@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "geometry/uGLTypeLibrary.h"
+#include "glintrail/geometry/uGLTypeLibrary.h"
 
 namespace glintrail {
 

@@ -2,7 +2,7 @@
 // helpers the algorithm names: quadratic, and the yardstick the fast tracer is held to.
 #pragma once
 
-#include "geometry/uGLRoutines.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail::testing {
 

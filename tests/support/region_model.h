@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/gdi.h"
 
 namespace glintrail::testing {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/uGLSelectionControl.h"
+#include "glintrail/components/uGLSelectionControl.h"
 #include "support/live_objects.h"
 #include "support/printers.h"
 #include "support/region_model.h"

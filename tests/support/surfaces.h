@@ -1,7 +1,7 @@
 // Helpers for tests that draw: a bitmap with a context, and reading its pixels.
 #pragma once
 
-#include "platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/gdi.h"
 
 namespace glintrail::testing {
 

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "platform/vcl/controls.h"
+#include "glintrail/platform/vcl/controls.h"
 #include "support/live_objects.h"
 #include "support/region_model.h"
 

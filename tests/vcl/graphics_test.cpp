@@ -14,7 +14,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "platform/vcl/vcl.h"
+#include "glintrail/platform/vcl/vcl.h"
 #include "support/live_objects.h"
 
 namespace glintrail::vcl {

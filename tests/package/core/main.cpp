@@ -1,8 +1,8 @@
 // Traces a square with a hole through the installed library and checks the outline.
 #include <cstdio>
 
-#include "components/uGLSelectionManager.h"
-#include "geometry/uGLRoutines.h"
+#include "glintrail/components/uGLSelectionManager.h"
+#include "glintrail/geometry/uGLRoutines.h"
 
 int main() {
   using namespace glintrail;
