@@ -8,6 +8,7 @@
 #include "glintrail/platform/vcl/picture_files_p.h"
 
 #define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC  // the decoder stays inside the library
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
