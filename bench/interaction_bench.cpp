@@ -78,15 +78,7 @@ void BM_Yardstick_Trace(benchmark::State& state) {
 
 void BM_Yardstick_PixmanBuild(benchmark::State& state) {
   const Input& input = SelectionInput(state);
-  std::vector<pixman_box32_t> boxes;
-  for (const TRect& r : input.runs)
-    boxes.push_back({r.Left, r.Top, r.Right, r.Bottom});
-  for (auto _ : state) {
-    pixman_region32_t region;
-    pixman_region32_init_rects(&region, boxes.data(), int(boxes.size()));
-    benchmark::DoNotOptimize(region);
-    pixman_region32_fini(&region);
-  }
+  TimePixmanBuild(state, input);
   ReportSelection(state, input);
 }
 

@@ -107,6 +107,18 @@ const Input& NoiseInput(int size) {
   return *slot;
 }
 
+void TimePixmanBuild(benchmark::State& state, const Input& input) {
+  std::vector<pixman_box32_t> boxes;
+  for (const TRect& r : input.runs)
+    boxes.push_back({r.Left, r.Top, r.Right, r.Bottom});
+  for (auto _ : state) {
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), int(boxes.size()));
+    benchmark::DoNotOptimize(region);
+    pixman_region32_fini(&region);
+  }
+}
+
 TPath OutlineOf(const Input& input) {
   HRGN region = nullptr;
   CopyRegion(region, input.region.get());

@@ -1,6 +1,8 @@
 // The benchmark inputs: binary masks and the region of their pixels.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +45,10 @@ struct Input {
 const Input& BlobInput(int size);
 // A size x size noise mask (1024 unless told).
 const Input& NoiseInput(int size = 1024);
+// pixman building the input's region from its row runs, timed over the benchmark's loop: the
+// yardstick the tracer and the manager's rebuild are held to.
+void TimePixmanBuild(benchmark::State& state, const Input& input);
+
 // The input's outline as the selection manager traces it (reduced, so the dashes run on the
 // region's own last row and column).
 TPath OutlineOf(const Input& input);

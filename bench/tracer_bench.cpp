@@ -25,15 +25,7 @@ void Trace(benchmark::State& state, const Input& input) {
 }
 
 void PixmanFromRuns(benchmark::State& state, const Input& input) {
-  std::vector<pixman_box32_t> boxes;
-  for (const TRect& r : input.runs)
-    boxes.push_back({r.Left, r.Top, r.Right, r.Bottom});
-  for (auto _ : state) {
-    pixman_region32_t region;
-    pixman_region32_init_rects(&region, boxes.data(), int(boxes.size()));
-    benchmark::DoNotOptimize(region);
-    pixman_region32_fini(&region);
-  }
+  TimePixmanBuild(state, input);
   ReportInput(state, input, 0);
 }
 
