@@ -83,17 +83,17 @@ class TSelectionControl : public vcl::TComponent {
   void UpdateCursor(bool over);
   void Loaded() override;
 
+
+ protected:
+  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+
+ private:
   // What the hook installed on the control holds: shared with the hook itself, so that the
   // hook stays sound after this control is gone (it then only passes messages on).
   struct HookState {
     TSelectionControl* owner;
     vcl::TWndMethod old;  // the procedure before the hook
   };
-
- protected:
-  void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
-
- private:
   struct Hook;
   static void Dispatch(const std::shared_ptr<HookState>& state, vcl::TMessage& message);
   void WndProc(vcl::TMessage& message, const std::shared_ptr<HookState>& state);
