@@ -1,6 +1,8 @@
 // Registration: the component classes with their published properties, and the palette page.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include "glintrail/platform/gdi/color.h"
 #include "glintrail/platform/vcl/streaming.h"
 
@@ -8,16 +10,16 @@ namespace glintrail {
 
 // Registers TSelectionControl, TSelectionCreator and TSelectionManager with their published
 // properties and palette pictures, so that stored forms can create them. Idempotent.
-void RegisterSelectionClasses();
+GLINTRAIL_API void RegisterSelectionClasses();
 
 // What the form designer calls when it loads the package: the three classes, in this order, on
 // the palette page "Tamberlyn"; the package description "Tamberlyn Glintrail".
-void Register();
+GLINTRAIL_API void Register();
 
 inline constexpr const char* kPalettePage = "Tamberlyn";
 inline constexpr const char* kPackageDescription = "Tamberlyn Glintrail";
 
 // The standard 16-colour palette, as TColor values.
-extern const TColor kStandardPalette[16];
+extern GLINTRAIL_API const TColor kStandardPalette[16];
 
 }  // namespace glintrail

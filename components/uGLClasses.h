@@ -1,6 +1,8 @@
 // The common base of the components that act on a selection over one windowed control.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <memory>
 
 #include "glintrail/geometry/uGLRoutines.h"
@@ -12,13 +14,13 @@ using vcl::TMouseButton;
 using vcl::TShiftState;
 
 // Invalidates the region on the window with erasing and repaints it before returning.
-void InvalidateRegion(vcl::TWinControl* window, HRGN region);
+GLINTRAIL_API void InvalidateRegion(vcl::TWinControl* window, HRGN region);
 
 // Holds the attached control, a canvas on it, the zoom factor and the start point (the control
 // position of the work origin: a work point p lies at p * scale + start point, the scale being
 // z + 1 for z >= 0 and 1 / (1 - z) below). The selection control drives creator and manager
 // through the same virtual operations.
-class TGlintrail : public vcl::TComponent {
+class GLINTRAIL_API TGlintrail : public vcl::TComponent {
  public:
   explicit TGlintrail(vcl::TComponent* owner);
   ~TGlintrail() override;

@@ -2,6 +2,8 @@
 // the manager from its pointer and scroll messages; and the drawing bounds it owns.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include "glintrail/components/uGLSelectionCreator.h"
 
 namespace glintrail {
@@ -12,7 +14,7 @@ class TSelectionControl;
 // pixels) and its size in work pixels; the region (0, 0, Width, Height) is lent to the manager.
 // Only the bounds a selection control owns pass their values on to its creator and manager; a
 // bounds object made elsewhere just holds the values (hand it to SetDrawingBounds to use them).
-class TDrawingBounds : public vcl::TPersistent {
+class GLINTRAIL_API TDrawingBounds : public vcl::TPersistent {
  public:
   explicit TDrawingBounds(TSelectionControl* control);
   ~TDrawingBounds() override;
@@ -55,7 +57,7 @@ class TDrawingBounds : public vcl::TPersistent {
   bool FUpdating = false;
 };
 
-class TSelectionControl : public vcl::TComponent {
+class GLINTRAIL_API TSelectionControl : public vcl::TComponent {
  public:
   static constexpr vcl::TCursor kSelectionCursor = 5555;
 
@@ -82,7 +84,6 @@ class TSelectionControl : public vcl::TComponent {
 
   void UpdateCursor(bool over);
   void Loaded() override;
-
 
  protected:
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
@@ -119,6 +120,6 @@ class TSelectionControl : public vcl::TComponent {
 
 // The selection cursor "CRSELECTION": a crosshair with its hotspot at (7, 7) and a small dashed
 // rectangle below right of it.
-vcl::TCursorImage SelectionCursorImage();
+GLINTRAIL_API vcl::TCursorImage SelectionCursorImage();
 
 }  // namespace glintrail

@@ -1,11 +1,13 @@
 // The selection creator: drags out a new shape with a rubber band and hands it to the manager.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include "glintrail/components/uGLSelectionManager.h"
 
 namespace glintrail {
 
-class TSelectionCreator : public TGlintrail {
+class GLINTRAIL_API TSelectionCreator : public TGlintrail {
  public:
   explicit TSelectionCreator(vcl::TComponent* owner);
   ~TSelectionCreator() override;

@@ -1,11 +1,13 @@
 // The selection manager: owns the selection, animates its outline and moves it with the pointer.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include "glintrail/components/uGLClasses.h"
 
 namespace glintrail {
 
-class TSelectionManager : public TGlintrail {
+class GLINTRAIL_API TSelectionManager : public TGlintrail {
  public:
   explicit TSelectionManager(vcl::TComponent* owner);
   ~TSelectionManager() override;

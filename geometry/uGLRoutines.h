@@ -6,6 +6,8 @@
 // is on 32-bit values and wraps as two's complement.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -17,45 +19,45 @@ namespace glintrail {
 
 // --- Points and paths --------------------------------------------------------------------------
 
-bool ComparePoints(TPoint a, TPoint b);
+GLINTRAIL_API bool ComparePoints(TPoint a, TPoint b);
 // Side effect: a becomes the top-left and b the bottom-right corner; returns that rectangle.
-TRect CorrectPointsOrder(TPoint& a, TPoint& b);
-TPoint AddPoints(TPoint a, TPoint b);
-TPoint SubtractPoints(TPoint a, TPoint b);
+GLINTRAIL_API TRect CorrectPointsOrder(TPoint& a, TPoint& b);
+GLINTRAIL_API TPoint AddPoints(TPoint a, TPoint b);
+GLINTRAIL_API TPoint SubtractPoints(TPoint a, TPoint b);
 // Snaps a pointer position to the grid of pixels enlarged by the zoom factor, aligned on origin.
-TPoint CorrectPixelPoint(TPoint origin, std::int32_t zoomFactor, TPoint p, bool centre,
-                         TPoint anchor);
+GLINTRAIL_API TPoint CorrectPixelPoint(TPoint origin, std::int32_t zoomFactor, TPoint p,
+                                       bool centre, TPoint anchor);
 // Zooms a point (z >= 0 enlarges by z + 1, z < 0 reduces by |z| + 1); reverse maps back.
-TPoint TransformPoint(TPoint p, std::int32_t zoomFactor, bool reverse);
-std::int32_t RectArea(TPoint a, TPoint b);
+GLINTRAIL_API TPoint TransformPoint(TPoint p, std::int32_t zoomFactor, bool reverse);
+GLINTRAIL_API std::int32_t RectArea(TPoint a, TPoint b);
 // The context's current path, flattened: points and type bytes. Empty without an ended path.
-TPath ExtractPathData(gdi::HDC dc);
+GLINTRAIL_API TPath ExtractPathData(gdi::HDC dc);
 // Side effect: inserts at pos (0 to the point count); other positions change nothing.
-void InsertTPathPoint(TPath& path, TPoint p, std::uint8_t type, std::int32_t pos);
+GLINTRAIL_API void InsertTPathPoint(TPath& path, TPoint p, std::uint8_t type, std::int32_t pos);
 // Side effect: removes the point and type at index; other indices change nothing.
-void DeleteTPathElement(TPath& path, std::int32_t index);
+GLINTRAIL_API void DeleteTPathElement(TPath& path, std::int32_t index);
 // Side effect: moves every point by shift.
-void OffSetTPath(TPath& path, TPoint shift);
-TPath TransformTPath(const TPath& path, std::int32_t zoomFactor);
-TPath RectToTPath(const TRect& rect);
+GLINTRAIL_API void OffSetTPath(TPath& path, TPoint shift);
+GLINTRAIL_API TPath TransformTPath(const TPath& path, std::int32_t zoomFactor);
+GLINTRAIL_API TPath RectToTPath(const TRect& rect);
 // "((x,y)(x,y)...)"; type bytes are not written.
-std::string TPathToString(const TPath& path);
-void CopyTPath(const TPath& source, TPath& dest);
+GLINTRAIL_API std::string TPathToString(const TPath& path);
+GLINTRAIL_API void CopyTPath(const TPath& source, TPath& dest);
 // Side effect: every closed figure runs the other way, starting at its former last point.
-void ReverseTPathArray(TPath& path);
+GLINTRAIL_API void ReverseTPathArray(TPath& path);
 
 // --- Region data and conversions ---------------------------------------------------------------
 
 // Fills dest with the region's bounds and rectangles; a null region writes nothing.
-void ExtractRegionData(HRGN region, TRegion& dest);
+GLINTRAIL_API void ExtractRegionData(HRGN region, TRegion& dest);
 // Fills dest with the region's bounding rectangle; a null region writes nothing.
-void ExtractRegionBounds(HRGN region, TRect& dest);
+GLINTRAIL_API void ExtractRegionBounds(HRGN region, TRect& dest);
 // dest receives a new copy of source (nullptr for nullptr); its old handle is not deleted.
-void CopyRegion(HRGN& dest, HRGN source);
+GLINTRAIL_API void CopyRegion(HRGN& dest, HRGN source);
 // A new region scaled by the zoom factor, then shifted; nullptr for nullptr.
-HRGN TransformRegion(HRGN region, std::int32_t zoomFactor, TPoint shift);
+GLINTRAIL_API HRGN TransformRegion(HRGN region, std::int32_t zoomFactor, TPoint shift);
 // Fills the region on the context with a solid colour.
-void ViewRegion(gdi::HDC dc, HRGN region, TColor color);
+GLINTRAIL_API void ViewRegion(gdi::HDC dc, HRGN region, TColor color);
 
 // --- Region outline tracing --------------------------------------------------------------------
 
@@ -63,25 +65,26 @@ void ViewRegion(gdi::HDC dc, HRGN region, TColor color);
 // each starting at its top-left vertex, in order of their start points. With reduce set the
 // region first loses its last column and row of pixels along the right and bottom boundaries;
 // side effect: the caller's region is reduced in place.
-TPath RegionToTPath(HRGN region, bool reduce);
+GLINTRAIL_API TPath RegionToTPath(HRGN region, bool reduce);
 
 // Helpers of the corner list, as the tracing algorithm states them.
-TPointInfo PointInfo(TPoint p, TCorner corner, std::uint8_t type, std::int32_t nextIndex);
+GLINTRAIL_API TPointInfo PointInfo(TPoint p, TCorner corner, std::uint8_t type,
+                                   std::int32_t nextIndex);
 // Lowest index of the probe's partner corner (cLT finds cLB, cRT finds cRB) at the same point.
-std::int32_t IndexInPointInfo(const TPointsInfo& list, const TPointInfo& probe);
+GLINTRAIL_API std::int32_t IndexInPointInfo(const TPointsInfo& list, const TPointInfo& probe);
 // Side effect: removes one element and renumbers the links that pointed past it.
-void DeletePointsInfoElement(TPointsInfo& list, std::int32_t index);
+GLINTRAIL_API void DeletePointsInfoElement(TPointsInfo& list, std::int32_t index);
 // Side effect: exchanges two elements; invalid indices change nothing.
-void SwapPointsInfoElements(TPointsInfo& list, std::int32_t a, std::int32_t b);
+GLINTRAIL_API void SwapPointsInfoElements(TPointsInfo& list, std::int32_t a, std::int32_t b);
 // Side effect: orders a row by X; at one X, cRB before cLT and cRT before cLB.
-void SortHorzPointsInfo(TPointsInfo& list);
+GLINTRAIL_API void SortHorzPointsInfo(TPointsInfo& list);
 // Side effect: links the horizontal edges of the corners on row y.
-void LinkHorzPointsInfo(TPointsInfo& list, std::int32_t y);
+GLINTRAIL_API void LinkHorzPointsInfo(TPointsInfo& list, std::int32_t y);
 
 // --- Animated outline -------------------------------------------------------------------------
 
 // What one call of DrawAnimatedPolygon hands to MovingDots for every pixel.
-struct TMovingDotsData {
+struct GLINTRAIL_API TMovingDotsData {
   vcl::TCanvas* Canvas = nullptr;
   std::int32_t Counter = 0;  // modulo 16, the pattern entry of the next pixel
   const TLinePatternArray* Pattern = nullptr;
@@ -89,62 +92,64 @@ struct TMovingDotsData {
 
 // The animation phase shared by every outline in the process: 0 at start, then 15, 14, ..., 1.
 // Only DrawAnimatedPolygon reads and writes it.
-extern std::int32_t DotsPhase;
+extern GLINTRAIL_API std::int32_t DotsPhase;
 
 // The line-stepping callback: one pixel black or white by the pattern, then the next entry.
-void MovingDots(std::int32_t x, std::int32_t y, void* data);
+GLINTRAIL_API void MovingDots(std::int32_t x, std::int32_t y, void* data);
 // One animation step of the whole path: every dash one pixel further along it than last time.
-void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern);
+GLINTRAIL_API void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path,
+                                       TLinesPattern pattern);
 // Hands every closed figure to the context as a polygon (a figure of its path when one is open).
-void DrawPathPolygons(gdi::HDC dc, const TPath& path);
+GLINTRAIL_API void DrawPathPolygons(gdi::HDC dc, const TPath& path);
 // Exactly the pixels inside clip that an animation step of the path sets, as a new region the
 // caller owns: what erasing the drawn dashes must repaint. Costs about what the path's segments
 // and the clipped pixels of its slanted segments cost, however long its straight ones are.
-HRGN OutlineDashRegion(const TPath& path, const TRect& clip);
+GLINTRAIL_API HRGN OutlineDashRegion(const TPath& path, const TRect& clip);
 // The same set for the outline RegionToTPath(region, false) traces, read off the region's bands
 // without tracing: linear in the rectangles, whatever the clip.
-HRGN RegionOutlinePixels(HRGN region, const TRect& clip);
+GLINTRAIL_API HRGN RegionOutlinePixels(HRGN region, const TRect& clip);
 
 // --- Selection masks ---------------------------------------------------------------------------
 
 // A bitmap the size of the bounds' box, black where the region is (or, inverted, where it is
 // not) and white elsewhere; region points map straight to pixels. The caller owns the handle.
 // Bounds larger than a bitmap may be (TBitmap::kMaxPixels) give nullptr.
-gdi::HBITMAP GenerateMask(HRGN boundsRgn, HRGN rgn, bool invert);
+GLINTRAIL_API gdi::HBITMAP GenerateMask(HRGN boundsRgn, HRGN rgn, bool invert);
 // The image where the mask (stretched to the image's size) is black, white elsewhere.
-gdi::HBITMAP ApplyMask(const vcl::TBitmap& image, const vcl::TBitmap& mask);
+GLINTRAIL_API gdi::HBITMAP ApplyMask(const vcl::TBitmap& image, const vcl::TBitmap& mask);
 
 // --- Shape outlines ----------------------------------------------------------------------------
 
 // The division error of two lines with the same slope.
-class EZeroDivide : public std::domain_error {
+class GLINTRAIL_API EZeroDivide : public std::domain_error {
  public:
   using std::domain_error::domain_error;
 };
 
 // Draws the shape between the two points (or adds it to the context's open path).
-bool DrawGeometricShape(gdi::HDC dc, TSelectionShapeType shape, TPoint& p1, TPoint& p2,
-                        long double roundFactor);
+GLINTRAIL_API bool DrawGeometricShape(gdi::HDC dc, TSelectionShapeType shape, TPoint& p1,
+                                      TPoint& p2, long double roundFactor);
 // The rubber band (outline set: the band the pen's stroke covers, also painted with the brush
 // through the mix mode) or the interior of the shape, as a new region the caller owns.
-HRGN DrawSelectionOutline(gdi::HDC dc, TSelectionShapeType shape, TPoint& p1, TPoint& p2,
-                          long double roundFactor, gdi::HBRUSH brush, bool outline);
-double DistanceBtw2Points(const TPoint& p1, const TPoint& p2);
+GLINTRAIL_API HRGN DrawSelectionOutline(gdi::HDC dc, TSelectionShapeType shape, TPoint& p1,
+                                        TPoint& p2, long double roundFactor, gdi::HBRUSH brush,
+                                        bool outline);
+GLINTRAIL_API double DistanceBtw2Points(const TPoint& p1, const TPoint& p2);
 // The box of the circle around centre through point.
-TRect CalculateCircleRgnBox(const TPoint& centre, const TPoint& point);
+GLINTRAIL_API TRect CalculateCircleRgnBox(const TPoint& centre, const TPoint& point);
 // The square from the anchor toward the point, not normalised.
-TRect CalculateSquareRgnBox(const TPoint& anchor, const TPoint& point);
+GLINTRAIL_API TRect CalculateSquareRgnBox(const TPoint& anchor, const TPoint& point);
 // The crossing of the two lines; true when it lies within both lines' X extents. Throws
 // EZeroDivide for lines of the same slope.
-bool LinesInterceptionPt(const TLine& first, const TLine& second, TPoint& result);
+GLINTRAIL_API bool LinesInterceptionPt(const TLine& first, const TLine& second, TPoint& result);
 
 // --- Path-to-region conversions ----------------------------------------------------------------
 
 // Each closed figure becomes a polygon region (winding rule), combined into the result with the
 // mode; nullptr when the path has no closed figure.
-HRGN TPathToHRGN(const TPath& path, std::int32_t mode);
-TRegion TPathToTRegion(const TPath& path, std::int32_t mode);
+GLINTRAIL_API HRGN TPathToHRGN(const TPath& path, std::int32_t mode);
+GLINTRAIL_API TRegion TPathToTRegion(const TPath& path, std::int32_t mode);
 // The outline of the two paths' areas combined with the mode.
-TPath CombineTPaths(const TPath& first, const TPath& second, std::int32_t mode);
+GLINTRAIL_API TPath CombineTPaths(const TPath& first, const TPath& second, std::int32_t mode);
 
 }  // namespace glintrail

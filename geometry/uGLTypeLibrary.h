@@ -4,6 +4,8 @@
 // is a vertex of the pixel grid: (x, y) is the top-left corner of pixel (x, y).
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,7 @@ using TRectsArray = std::vector<TRect>;
 
 // Closed figures: each starts with PT_MOVETO, has PT_LINETO inner points and a last point with
 // PT_CLOSEFIGURE added; the first point is not repeated. Points and Types have equal lengths.
-struct TPath {
+struct GLINTRAIL_API TPath {
   TPointsArray Points;
   TTypesArray Types;
   friend bool operator==(const TPath&, const TPath&) = default;
@@ -38,7 +40,7 @@ struct TPath {
 using TPathArray = std::vector<TPath>;
 
 // A region's data as values: its bounding rectangle and its rectangles in band order.
-struct TRegion {
+struct GLINTRAIL_API TRegion {
   TRect Bounds;
   TRectsArray Rects;
   friend bool operator==(const TRegion&, const TRegion&) = default;
@@ -48,7 +50,7 @@ struct TRegion {
 enum TCorner : std::uint8_t { cLT, cRT, cRB, cLB };
 
 // One corner of the outline tracer's corner list.
-struct TPointInfo {
+struct GLINTRAIL_API TPointInfo {
   TPoint Point;
   TCorner Corner = cLT;
   std::uint8_t PointType = 0;   // the path type byte being built; 0 once emitted as a start
@@ -58,7 +60,7 @@ struct TPointInfo {
 
 using TPointsInfo = std::vector<TPointInfo>;
 
-struct TLine {
+struct GLINTRAIL_API TLine {
   TPoint FirstPoint;
   TPoint SecondPoint;
 };

@@ -5,6 +5,8 @@
 // with the surface through the mix mode (SetROP2), bit by bit on the pixel values.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -46,7 +48,7 @@ inline constexpr int FLOODFILLSURFACE = 1;
 inline constexpr TColor CLR_INVALID = 0xFFFFFFFF;
 
 // A path as points and type bytes (PT_MOVETO, PT_LINETO, PT_BEZIERTO, + PT_CLOSEFIGURE).
-struct PathData {
+struct GLINTRAIL_API PathData {
   std::vector<TPoint> points;
   std::vector<std::uint8_t> types;
   // A widened path holds the stroke as overlapping pieces of one orientation: it is filled by
@@ -54,7 +56,7 @@ struct PathData {
   bool widened = false;
 };
 
-class DeviceContext final : public GdiObject {
+class GLINTRAIL_API DeviceContext final : public GdiObject {
  public:
   explicit DeviceContext(Surface* surface = nullptr);
   ~DeviceContext() override;
@@ -86,90 +88,92 @@ class DeviceContext final : public GdiObject {
 using HDC = DeviceContext*;
 
 // A context for memory bitmaps: it draws nowhere until a bitmap is selected.
-HDC CreateCompatibleDC(HDC like);
+GLINTRAIL_API HDC CreateCompatibleDC(HDC like);
 // A context that draws straight onto a surface it does not own (a control's screen).
-HDC CreateSurfaceDC(Surface* surface);
-bool DeleteDC(HDC dc);
+GLINTRAIL_API HDC CreateSurfaceDC(Surface* surface);
+GLINTRAIL_API bool DeleteDC(HDC dc);
 // Selects a bitmap, pen, brush or font; returns the one it replaces (nullptr: the default), or
 // nullptr for anything else.
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+GLINTRAIL_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 
 // Returns the slot of that kind to the context's default (black pen, white brush, default font)
 // or, for bitmaps, to no bitmap.
-void ResetSelection(HDC dc, ObjectKind kind);
+GLINTRAIL_API void ResetSelection(HDC dc, ObjectKind kind);
 
 // Limits every later drawing call to a copy of the region; nullptr removes the limit. Returns
 // the kind of the new clip region (SIMPLEREGION for none), or ERROR.
-int SelectClipRgn(HDC dc, HRGN region);
+GLINTRAIL_API int SelectClipRgn(HDC dc, HRGN region);
 
-int SetROP2(HDC dc, int mode);
-int GetROP2(HDC dc);
-int SetBkMode(HDC dc, int mode);
-TColor SetBkColor(HDC dc, TColor color);
-TColor SetTextColor(HDC dc, TColor color);
-int SetPolyFillMode(HDC dc, int mode);
-int GetPolyFillMode(HDC dc);
-int SetGraphicsMode(HDC dc, int mode);
+GLINTRAIL_API int SetROP2(HDC dc, int mode);
+GLINTRAIL_API int GetROP2(HDC dc);
+GLINTRAIL_API int SetBkMode(HDC dc, int mode);
+GLINTRAIL_API TColor SetBkColor(HDC dc, TColor color);
+GLINTRAIL_API TColor SetTextColor(HDC dc, TColor color);
+GLINTRAIL_API int SetPolyFillMode(HDC dc, int mode);
+GLINTRAIL_API int GetPolyFillMode(HDC dc);
+GLINTRAIL_API int SetGraphicsMode(HDC dc, int mode);
 
-TColor SetPixel(HDC dc, std::int32_t x, std::int32_t y, TColor color);
+GLINTRAIL_API TColor SetPixel(HDC dc, std::int32_t x, std::int32_t y, TColor color);
 // CLR_INVALID outside the surface.
-TColor GetPixel(HDC dc, std::int32_t x, std::int32_t y);
+GLINTRAIL_API TColor GetPixel(HDC dc, std::int32_t x, std::int32_t y);
 
-bool MoveToEx(HDC dc, std::int32_t x, std::int32_t y, TPoint* old);
+GLINTRAIL_API bool MoveToEx(HDC dc, std::int32_t x, std::int32_t y, TPoint* old);
 // A line from the current position, the end point excluded; it becomes the current position.
-bool LineTo(HDC dc, std::int32_t x, std::int32_t y);
+GLINTRAIL_API bool LineTo(HDC dc, std::int32_t x, std::int32_t y);
 
 // Figures: the interior with the brush, the border with the pen; inside a path bracket they are
 // recorded instead (the box shrunk to (l, t, r - 1, b - 1); a rectangle as four points from the
 // top-right corner running counter-clockwise; an ellipse as a move-to at (right, middle) and
 // twelve Bezier points).
-bool Polygon(HDC dc, const TPoint* points, int count);
-bool Rectangle(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right,
-               std::int32_t bottom);
-bool Ellipse(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
-bool RoundRect(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-               std::int32_t width, std::int32_t height);
+GLINTRAIL_API bool Polygon(HDC dc, const TPoint* points, int count);
+GLINTRAIL_API bool Rectangle(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right,
+                             std::int32_t bottom);
+GLINTRAIL_API bool Ellipse(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right,
+                           std::int32_t bottom);
+GLINTRAIL_API bool RoundRect(HDC dc, std::int32_t left, std::int32_t top, std::int32_t right,
+                             std::int32_t bottom, std::int32_t width, std::int32_t height);
 
 // Fills with the brush alone, ignoring the mix mode.
-int FillRect(HDC dc, const TRect* rect, HBRUSH brush);
+GLINTRAIL_API int FillRect(HDC dc, const TRect* rect, HBRUSH brush);
 // Fill a region with the brush (or the context's brush), combined through the mix mode.
-bool FillRgn(HDC dc, HRGN region, HBRUSH brush);
-bool PaintRgn(HDC dc, HRGN region);
+GLINTRAIL_API bool FillRgn(HDC dc, HRGN region, HBRUSH brush);
+GLINTRAIL_API bool PaintRgn(HDC dc, HRGN region);
 
 // Copies pixels; SRCAND and SRCPAINT combine bit by bit. StretchBlt maps every destination
 // pixel to the source pixel under it.
-bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-            HDC source, std::int32_t sx, std::int32_t sy, std::uint32_t rop);
-bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                HDC source, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
-                std::uint32_t rop);
+GLINTRAIL_API bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width,
+                          std::int32_t height, HDC source, std::int32_t sx, std::int32_t sy,
+                          std::uint32_t rop);
+GLINTRAIL_API bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width,
+                              std::int32_t height, HDC source, std::int32_t sx, std::int32_t sy,
+                              std::int32_t sw, std::int32_t sh, std::uint32_t rop);
 // FLOODFILLSURFACE: fills the 4-connected area of `color` around (x, y) with the brush;
 // FLOODFILLBORDER: fills up to a border of `color`.
-bool ExtFloodFill(HDC dc, std::int32_t x, std::int32_t y, TColor color, int type);
+GLINTRAIL_API bool ExtFloodFill(HDC dc, std::int32_t x, std::int32_t y, TColor color, int type);
 
 // Calls proc for each pixel of the line, the start included and the end excluded: the major
 // axis steps by one, the minor axis is rounded with exact halves toward the start.
 using LINEDDAPROC = void (*)(std::int32_t x, std::int32_t y, void* data);
-bool LineDDA(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, LINEDDAPROC proc,
-             void* data);
+GLINTRAIL_API bool LineDDA(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                           LINEDDAPROC proc, void* data);
 
 // Path brackets.
-bool BeginPath(HDC dc);
-bool EndPath(HDC dc);
-bool AbortPath(HDC dc);
+GLINTRAIL_API bool BeginPath(HDC dc);
+GLINTRAIL_API bool EndPath(HDC dc);
+GLINTRAIL_API bool AbortPath(HDC dc);
 // Curves become segments within half a pixel of the curve.
-bool FlattenPath(HDC dc);
+GLINTRAIL_API bool FlattenPath(HDC dc);
 // The path becomes the area a stroke of the selected pen covers (round joins and ends); fails
 // and leaves the path for pens of width 0 or 1.
-bool WidenPath(HDC dc);
+GLINTRAIL_API bool WidenPath(HDC dc);
 // The region the ended path encloses under the fill mode; the path is gone afterwards.
-HRGN PathToRegion(HDC dc);
+GLINTRAIL_API HRGN PathToRegion(HDC dc);
 // The two-call protocol: with size 0 the point count, else fills up to size points and types.
 // -1 without an ended path or for a buffer too small.
-int GetPath(HDC dc, TPoint* points, std::uint8_t* types, int size);
+GLINTRAIL_API int GetPath(HDC dc, TPoint* points, std::uint8_t* types, int size);
 
 // Text in the selected font with its cell's top-left corner at (x, y); inside a path bracket the
 // glyph outlines are recorded.
-bool TextOut(HDC dc, std::int32_t x, std::int32_t y, std::string_view utf8);
+GLINTRAIL_API bool TextOut(HDC dc, std::int32_t x, std::int32_t y, std::string_view utf8);
 
 }  // namespace glintrail::gdi

@@ -1,6 +1,8 @@
 // Bitmaps, pens, brushes and fonts: the objects a device context draws with.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +16,7 @@ namespace glintrail::gdi {
 // The pixel format a bitmap reports; its surface is always 32-bit.
 enum class PixelFormat : std::uint8_t { Device, Bits24, Bits32 };
 
-class BitmapObject final : public GdiObject {
+class GLINTRAIL_API BitmapObject final : public GdiObject {
  public:
   BitmapObject(std::int32_t width, std::int32_t height, PixelFormat format)
       : GdiObject(ObjectKind::Bitmap), surface_(width, height), format_(format) {}
@@ -30,13 +32,13 @@ class BitmapObject final : public GdiObject {
 using HBITMAP = BitmapObject*;
 
 // A new white bitmap; negative sizes count as 0.
-HBITMAP CreateBitmap(std::int32_t width, std::int32_t height,
-                     PixelFormat format = PixelFormat::Device);
+GLINTRAIL_API HBITMAP CreateBitmap(std::int32_t width, std::int32_t height,
+                                   PixelFormat format = PixelFormat::Device);
 
 inline constexpr int PS_SOLID = 0;
 inline constexpr int PS_NULL = 5;
 
-class PenObject final : public GdiObject {
+class GLINTRAIL_API PenObject final : public GdiObject {
  public:
   PenObject(int penStyle, std::int32_t penWidth, TColor penColor)
       : GdiObject(ObjectKind::Pen), style(penStyle), width(penWidth), color(penColor) {}
@@ -45,7 +47,7 @@ class PenObject final : public GdiObject {
   const TColor color;
 };
 using HPEN = PenObject*;
-HPEN CreatePen(int style, std::int32_t width, TColor color);
+GLINTRAIL_API HPEN CreatePen(int style, std::int32_t width, TColor color);
 
 inline constexpr int BS_SOLID = 0;
 inline constexpr int BS_NULL = 1;
@@ -57,28 +59,28 @@ inline constexpr int HS_BDIAGONAL = 3;
 inline constexpr int HS_CROSS = 4;
 inline constexpr int HS_DIAGCROSS = 5;
 
-struct LOGBRUSH {
+struct GLINTRAIL_API LOGBRUSH {
   int lbStyle = BS_SOLID;
   TColor lbColor = clWhite;
   int lbHatch = 0;
 };
 
-class BrushObject final : public GdiObject {
+class GLINTRAIL_API BrushObject final : public GdiObject {
  public:
   explicit BrushObject(const LOGBRUSH& b) : GdiObject(ObjectKind::Brush), brush(b) {}
   const LOGBRUSH brush;
 };
 using HBRUSH = BrushObject*;
-HBRUSH CreateSolidBrush(TColor color);
-HBRUSH CreateHatchBrush(int hatch, TColor color);
-HBRUSH CreateBrushIndirect(const LOGBRUSH& brush);
+GLINTRAIL_API HBRUSH CreateSolidBrush(TColor color);
+GLINTRAIL_API HBRUSH CreateHatchBrush(int hatch, TColor color);
+GLINTRAIL_API HBRUSH CreateBrushIndirect(const LOGBRUSH& brush);
 // Whether the hatch style marks pixel (x, y) in its 8 x 8 pattern.
-bool HatchCovers(int hatch, std::int32_t x, std::int32_t y);
+GLINTRAIL_API bool HatchCovers(int hatch, std::int32_t x, std::int32_t y);
 
 inline constexpr int FW_NORMAL = 400;
 inline constexpr int FW_BOLD = 700;
 
-struct LOGFONT {
+struct GLINTRAIL_API LOGFONT {
   std::int32_t lfHeight = 0;  // negative: character height; positive: cell height; 0: default
   int lfWeight = FW_NORMAL;
   bool lfItalic = false;
@@ -86,7 +88,7 @@ struct LOGFONT {
   std::string lfFaceName;
 };
 
-class FontObject final : public GdiObject {
+class GLINTRAIL_API FontObject final : public GdiObject {
  public:
   explicit FontObject(LOGFONT f) : GdiObject(ObjectKind::Font), font(std::move(f)) {}
   const LOGFONT font;
@@ -94,6 +96,6 @@ class FontObject final : public GdiObject {
   mutable std::shared_ptr<void> realized;
 };
 using HFONT = FontObject*;
-HFONT CreateFontIndirect(const LOGFONT& font);
+GLINTRAIL_API HFONT CreateFontIndirect(const LOGFONT& font);
 
 }  // namespace glintrail::gdi

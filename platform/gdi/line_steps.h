@@ -6,6 +6,8 @@
 // rectangle, so that drawing a line costs what is visible of it.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -16,7 +18,7 @@ namespace glintrail::gdi {
 
 __extension__ using Int128 = __int128;  // step arithmetic on lines up to 2^32 pixels long
 
-class SegmentSteps {
+class GLINTRAIL_API SegmentSteps {
  public:
   SegmentSteps(TPoint from, TPoint to) : from_(from) {
     const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;

@@ -4,13 +4,15 @@
 // with DeleteObject. Every kind of object is counted while it lives.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 
 namespace glintrail::gdi {
 
 enum class ObjectKind : std::uint8_t { Region, Bitmap, Pen, Brush, Font, DeviceContext, Count };
 
-class GdiObject {
+class GLINTRAIL_API GdiObject {
  public:
   GdiObject(const GdiObject&) = delete;
   GdiObject& operator=(const GdiObject&) = delete;
@@ -33,11 +35,11 @@ class GdiObject {
 using HGDIOBJ = GdiObject*;
 
 // Frees any drawing object. False for nullptr and for an object selected into a device context.
-bool DeleteObject(HGDIOBJ object) noexcept;
+GLINTRAIL_API bool DeleteObject(HGDIOBJ object) noexcept;
 
 // Objects of one kind, or of every kind, that exist now.
-std::int64_t LiveObjectCount(ObjectKind kind) noexcept;
-std::int64_t LiveObjectCount() noexcept;
+GLINTRAIL_API std::int64_t LiveObjectCount(ObjectKind kind) noexcept;
+GLINTRAIL_API std::int64_t LiveObjectCount() noexcept;
 
 }  // namespace glintrail::gdi
 
@@ -46,7 +48,7 @@ std::int64_t LiveObjectCount() noexcept;
 namespace glintrail::gdi {
 
 // Owns one drawing object for the span of a scope; the usual way to hold temporaries.
-struct ObjectDeleter {
+struct GLINTRAIL_API ObjectDeleter {
   void operator()(GdiObject* object) const noexcept { DeleteObject(object); }
 };
 template <class T>

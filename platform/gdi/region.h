@@ -6,6 +6,8 @@
 // rectangle covers Left <= x < Right, Top <= y < Bottom.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <pixman.h>
 
 #include <cstddef>
@@ -18,7 +20,7 @@
 
 namespace glintrail::gdi {
 
-class RegionObject final : public GdiObject {
+class GLINTRAIL_API RegionObject final : public GdiObject {
  public:
   RegionObject() noexcept;
   ~RegionObject() override;
@@ -34,43 +36,46 @@ using HRGN = RegionObject*;
 using UniqueRgn = UniqueObject<RegionObject>;
 
 // Reversed corners are normalised; a zero width or height gives an empty region.
-HRGN CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+GLINTRAIL_API HRGN CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                 std::int32_t bottom);
 
 // Pixel (x, y) is inside when its top-left corner is inside the polygon under the fill rule
 // (WINDING: non-zero, ALTERNATE: even-odd), so left and top edges are in, right and bottom out.
 // Fewer than three points give an empty region. An unknown fill mode gives nullptr, and so does
 // a polygon whose region could hold more than 2^22 rectangles (64 MiB): judged from its
 // edges before converting, where the edges change their crossing pixel more than that often.
-HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode);
+GLINTRAIL_API HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode);
 // Several closed polygons filled together under one rule: counts[i] points for polygon i.
-HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygons, int fillMode);
+GLINTRAIL_API HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygons,
+                                        int fillMode);
 
 // dest := a op b (RGN_COPY: dest := a). dest may be a or b. Returns the kind of the result, or
 // ERROR (dest unchanged) for a null handle or an unknown mode.
-int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+GLINTRAIL_API int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
 
 // Moves the region; returns its kind, or ERROR (the region unchanged) for nullptr or a move
 // that would take a coordinate beyond the 32-bit range.
-int OffsetRgn(HRGN region, std::int32_t dx, std::int32_t dy);
+GLINTRAIL_API int OffsetRgn(HRGN region, std::int32_t dx, std::int32_t dy);
 
 // A new region: source scaled by a whole factor (x' = scale x + dx, likewise y), which keeps the
 // bands as they are, so it is built in one pass over a copy. nullptr for a null source, a factor
 // below 1, or a result that leaves the 32-bit range.
-HRGN CreateScaledRgn(HRGN source, std::int32_t scale, std::int32_t dx, std::int32_t dy);
+GLINTRAIL_API HRGN CreateScaledRgn(HRGN source, std::int32_t scale, std::int32_t dx,
+                                   std::int32_t dy);
 
 // The bounding rectangle ((0,0,0,0) when empty); returns the kind, or ERROR for nullptr.
-int GetRgnBox(HRGN region, TRect* box);
+GLINTRAIL_API int GetRgnBox(HRGN region, TRect* box);
 
 // Half-open: the right and bottom edges are outside.
-bool PtInRegion(HRGN region, std::int32_t x, std::int32_t y);
+GLINTRAIL_API bool PtInRegion(HRGN region, std::int32_t x, std::int32_t y);
 
 // Whether both hold the same pixels; false when either is nullptr.
-bool EqualRgn(HRGN a, HRGN b);
+GLINTRAIL_API bool EqualRgn(HRGN a, HRGN b);
 
 // Region data: a header followed by nCount rectangles in band order.
 inline constexpr std::uint32_t RDH_RECTANGLES = 1;
 
-struct RGNDATAHEADER {
+struct GLINTRAIL_API RGNDATAHEADER {
   std::uint32_t dwSize = sizeof(RGNDATAHEADER);
   std::uint32_t iType = RDH_RECTANGLES;
   std::uint32_t nCount = 0;
@@ -78,14 +83,14 @@ struct RGNDATAHEADER {
   TRect rcBound;
 };
 
-struct RGNDATA {
+struct GLINTRAIL_API RGNDATA {
   RGNDATAHEADER rdh;
   TRect* Rects() noexcept { return reinterpret_cast<TRect*>(this + 1); }
   const TRect* Rects() const noexcept { return reinterpret_cast<const TRect*>(this + 1); }
 };
 
 // A transform; only scale and offset (eM12 = eM21 = 0) are supported.
-struct XFORM {
+struct GLINTRAIL_API XFORM {
   float eM11 = 1;
   float eM12 = 0;
   float eM21 = 0;
@@ -97,23 +102,23 @@ struct XFORM {
 // The two-call protocol: with data == nullptr returns the byte size of the region's data; with a
 // buffer of at least that size fills it and returns the size; returns 0 for a buffer too small
 // or a null region.
-std::uint32_t GetRegionData(HRGN region, std::uint32_t size, RGNDATA* data);
+GLINTRAIL_API std::uint32_t GetRegionData(HRGN region, std::uint32_t size, RGNDATA* data);
 
 // A new region from data. Without a transform it is the union of the rectangles. With one, each
 // rectangle's corners are mapped (x' = eM11 x + eDx, y' = eM22 y + eDy), rounded with
 // floor(v + 0.5), kept as [L, R) x [T, B) when not empty, and the results are unioned. Returns
 // nullptr for damaged data or a transform that rotates or shears.
-HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* data);
+GLINTRAIL_API HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* data);
 
 // The region's rectangles in band order, read in place: valid until the region next changes.
 // Empty for nullptr. For readers that must not copy large regions.
-std::span<const pixman_box32_t> RegionBoxes(HRGN region);
+GLINTRAIL_API std::span<const pixman_box32_t> RegionBoxes(HRGN region);
 
 // Builds a region band by band, without a general union: bands come top to bottom, and a
 // band's spans left to right (by their left edges). Touching or overlapping spans of a band
 // merge, and a band equal to the one directly above it, touching it, merges into it, so the
 // result has the representation above at the cost of writing it once.
-class BandBuilder {
+class GLINTRAIL_API BandBuilder {
  public:
   // Starts the band of rows [top, bottom); it must not begin above the last band's bottom.
   void StartBand(std::int32_t top, std::int32_t bottom);
@@ -135,6 +140,6 @@ class BandBuilder {
 };
 
 // Builds region data for a list of rectangles: a buffer that ExtCreateRegion accepts.
-std::vector<std::byte> PackRegionData(std::span<const TRect> rects);
+GLINTRAIL_API std::vector<std::byte> PackRegionData(std::span<const TRect> rects);
 
 }  // namespace glintrail::gdi

@@ -1,6 +1,8 @@
 // A pixel surface: what bitmaps and windowed controls draw into.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +11,7 @@
 
 namespace glintrail::gdi {
 
-class Surface {
+class GLINTRAIL_API Surface {
  public:
   Surface() = default;
   // A new surface is white.

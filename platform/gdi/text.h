@@ -1,6 +1,8 @@
 // Fonts and text measurement.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,16 +11,16 @@
 
 namespace glintrail::gdi {
 
-struct TSize {
+struct GLINTRAIL_API TSize {
   std::int32_t cx = 0;
   std::int32_t cy = 0;
 };
 
 // Every font family name fontconfig knows, sorted.
-std::vector<std::string> EnumFonts();
+GLINTRAIL_API std::vector<std::string> EnumFonts();
 // The family fontconfig chooses for a face name (a missing face falls back to its best match).
-std::string ResolveFontFamily(const std::string& faceName);
+GLINTRAIL_API std::string ResolveFontFamily(const std::string& faceName);
 // The size of the text's cell in the selected font.
-bool GetTextExtentPoint32(HDC dc, std::string_view utf8, TSize* size);
+GLINTRAIL_API bool GetTextExtentPoint32(HDC dc, std::string_view utf8, TSize* size);
 
 }  // namespace glintrail::gdi

@@ -1,19 +1,21 @@
 // Plain values shared by the platform layer and everything above it.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 
 namespace glintrail {
 
 // A vertex of the pixel grid, or a pixel named by its top-left corner.
-struct TPoint {
+struct GLINTRAIL_API TPoint {
   std::int32_t X = 0;
   std::int32_t Y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
 // Covers Left <= x < Right and Top <= y < Bottom.
-struct TRect {
+struct GLINTRAIL_API TRect {
   std::int32_t Left = 0;
   std::int32_t Top = 0;
   std::int32_t Right = 0;

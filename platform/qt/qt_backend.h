@@ -2,6 +2,8 @@
 // delivered input carries it, message boxes, and presenting control surfaces in widgets.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <QObject>
 #include <QTimer>
 #include <map>
@@ -14,7 +16,7 @@ namespace glintrail::qt {
 class SurfaceView;
 
 // Follows the modifier keys in every key and mouse event the application receives.
-class KeyTracker : public QObject {
+class GLINTRAIL_API KeyTracker : public QObject {
  public:
   explicit KeyTracker(std::map<int, bool>& keys) : keys_(keys) {}
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -23,7 +25,7 @@ class KeyTracker : public QObject {
   std::map<int, bool>& keys_;
 };
 
-class QtBackend final : public vcl::Backend {
+class GLINTRAIL_API QtBackend final : public vcl::Backend {
  public:
   QtBackend();
   ~QtBackend() override;

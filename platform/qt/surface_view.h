@@ -1,6 +1,8 @@
 // Widgets that show a windowed control's surface and turn Qt input into its window messages.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <QAbstractScrollArea>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ namespace glintrail::qt {
 
 // Shows a control's surface, scaled by a whole factor on high-density screens so that the
 // one-pixel dashes stay crisp, and sends the pointer, keys and leaving as window messages.
-class SurfaceView : public QWidget {
+class GLINTRAIL_API SurfaceView : public QWidget {
  public:
   SurfaceView(vcl::TWinControl& control, QWidget* parent = nullptr);
   ~SurfaceView() override;
@@ -34,7 +36,7 @@ class SurfaceView : public QWidget {
 };
 
 // A scroll box: the surface view in a scroll area whose scroll bars drive the box's positions.
-class ScrollBoxView : public QAbstractScrollArea {
+class GLINTRAIL_API ScrollBoxView : public QAbstractScrollArea {
  public:
   ScrollBoxView(vcl::TScrollBox& box, QWidget* parent = nullptr);
   SurfaceView& Surface() { return *surface_; }

@@ -5,6 +5,8 @@
 // and records the cursors, message boxes and presented areas it was asked for.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,7 +21,7 @@ class TTimer;
 class TWinControl;
 class TComponent;
 
-class Backend {
+class GLINTRAIL_API Backend {
  public:
   virtual ~Backend() = default;
   // A modal message box with a single OK button; returns when the user dismisses it.
@@ -39,7 +41,7 @@ class Backend {
   virtual int ShowModal(TWinControl& form) = 0;
 };
 
-class HeadlessBackend : public Backend {
+class GLINTRAIL_API HeadlessBackend : public Backend {
  public:
   ~HeadlessBackend() override;
 
@@ -91,14 +93,14 @@ class HeadlessBackend : public Backend {
 };
 
 // The process's backend (the headless one until another is installed).
-Backend& CurrentBackend();
-HeadlessBackend& TheHeadlessBackend();
+GLINTRAIL_API Backend& CurrentBackend();
+GLINTRAIL_API HeadlessBackend& TheHeadlessBackend();
 // Installs a backend (nullptr: back to the headless one); it must outlive its use.
-void SetBackend(Backend* backend);
+GLINTRAIL_API void SetBackend(Backend* backend);
 
 // A modal message box through the current backend.
-void ShowMessage(std::string_view text);
+GLINTRAIL_API void ShowMessage(std::string_view text);
 // GetKeyState through the current backend: negative while the key is down.
-std::int16_t GetKeyState(int virtualKey);
+GLINTRAIL_API std::int16_t GetKeyState(int virtualKey);
 
 }  // namespace glintrail::vcl

@@ -1,12 +1,14 @@
 // The roots of the class library.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace glintrail::vcl {
 
-class TObject {
+class GLINTRAIL_API TObject {
  public:
   TObject() = default;
   TObject(const TObject&) = delete;
@@ -15,13 +17,13 @@ class TObject {
 };
 
 // The class library's error: a message for the user.
-class Exception : public std::runtime_error {
+class GLINTRAIL_API Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // An object whose published state can be copied from another one.
-class TPersistent : public TObject {
+class GLINTRAIL_API TPersistent : public TObject {
  public:
   // Copies source's state; throws when the two kinds cannot be assigned.
   virtual void Assign(const TPersistent& source);

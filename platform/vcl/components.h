@@ -1,6 +1,8 @@
 // The component model: ownership, names, notification and loading; events; timers.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +14,7 @@ namespace glintrail::vcl {
 
 enum TOperation : std::uint8_t { opInsert, opRemove };
 
-struct TComponentState {
+struct GLINTRAIL_API TComponentState {
   bool Loading = false;
   bool Designing = false;
   bool Destroying = false;
@@ -21,7 +23,7 @@ struct TComponentState {
 // A component is destroyed with its owner; whoever refers to it learns of its removal through
 // Notification: every component of the same owner, and the components that asked for free
 // notification (from other owners), both ways.
-class TComponent : public TPersistent {
+class GLINTRAIL_API TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* owner);
   ~TComponent() override;
@@ -109,7 +111,7 @@ inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
 inline constexpr int SB_THUMBPOSITION = 4;
 
-struct TMessage {
+struct GLINTRAIL_API TMessage {
   std::uint32_t Msg = 0;
   std::uintptr_t WParam = 0;
   std::intptr_t LParam = 0;
@@ -128,10 +130,10 @@ constexpr std::int32_t PointParamY(std::intptr_t l) {
 }
 
 // Shift, Ctrl and the buttons from a message's key flags; Alt from the Alt key's state now.
-TShiftState KeysToShiftState(std::uint16_t keys);
+GLINTRAIL_API TShiftState KeysToShiftState(std::uint16_t keys);
 
 // A message timer of the GUI thread, run by the backend; an interval of 0 never fires.
-class TTimer : public TComponent {
+class GLINTRAIL_API TTimer : public TComponent {
  public:
   explicit TTimer(TComponent* owner);
   ~TTimer() override;

@@ -3,6 +3,8 @@
 // control canvas; and the screen with its cursors.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <array>
 #include <map>
 #include <memory>
@@ -17,7 +19,7 @@ class TWinControl;
 
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-class TControl : public TComponent {
+class GLINTRAIL_API TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
   ~TControl() override;
@@ -56,7 +58,7 @@ class TControl : public TComponent {
 };
 
 // Painted by its parent, into the parent's surface.
-class TGraphicControl : public TControl {
+class GLINTRAIL_API TGraphicControl : public TControl {
  public:
   using TControl::TControl;
 };
@@ -65,7 +67,7 @@ using TWndMethod = std::function<void(TMessage&)>;
 
 // A control with a window: a pixel surface of its client size that is its screen, and a window
 // procedure that tests, backends and hooks all go through.
-class TWinControl : public TControl {
+class GLINTRAIL_API TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
@@ -116,7 +118,7 @@ class TWinControl : public TControl {
 
 // Scroll bars whose positions move the children; scrolling goes through the window procedure
 // as WM_HSCROLL and WM_VSCROLL.
-class TScrollBox : public TWinControl {
+class GLINTRAIL_API TScrollBox : public TWinControl {
  public:
   using TWinControl::TWinControl;
   std::int32_t ScrollPos(int bar) const { return bar == SB_HORZ ? pos_.X : pos_.Y; }
@@ -134,7 +136,7 @@ class TScrollBox : public TWinControl {
 };
 
 // Shows a picture.
-class TImage : public TGraphicControl {
+class GLINTRAIL_API TImage : public TGraphicControl {
  public:
   explicit TImage(TComponent* owner);
   TBitmap& Picture() { return picture_; }
@@ -150,7 +152,7 @@ class TImage : public TGraphicControl {
 };
 
 // A rectangle drawn with its pen and brush.
-class TShape : public TGraphicControl {
+class GLINTRAIL_API TShape : public TGraphicControl {
  public:
   using TGraphicControl::TGraphicControl;
   TPen& Pen() { return pen_; }
@@ -164,7 +166,7 @@ class TShape : public TGraphicControl {
 
 // Draws on a windowed control's screen through a device context obtained on demand. Bound to
 // no control, it has nothing to draw on and its drawing calls throw.
-class TControlCanvas : public TCanvas {
+class GLINTRAIL_API TControlCanvas : public TCanvas {
  public:
   TControlCanvas() = default;
   ~TControlCanvas() override;
@@ -183,9 +185,9 @@ class TControlCanvas : public TCanvas {
 };
 
 // Window services over controls.
-bool InvalidateRgn(TWinControl* control, gdi::HRGN region, bool erase);
-bool UpdateWindow(TWinControl* control);
-std::int32_t GetScrollPos(TWinControl* control, int bar);
+GLINTRAIL_API bool InvalidateRgn(TWinControl* control, gdi::HRGN region, bool erase);
+GLINTRAIL_API bool UpdateWindow(TWinControl* control);
+GLINTRAIL_API std::int32_t GetScrollPos(TWinControl* control, int bar);
 
 // Cursors.
 using TCursor = std::int16_t;
@@ -195,7 +197,7 @@ inline constexpr TCursor crCross = -3;
 inline constexpr TCursor crSizeAll = -22;
 
 // A two-colour cursor image: every pixel transparent, black or white.
-struct TCursorImage {
+struct GLINTRAIL_API TCursorImage {
   enum Pixel : std::uint8_t { Transparent, Black, White };
   std::int32_t width = 32, height = 32;
   TPoint hotspot;
@@ -203,7 +205,7 @@ struct TCursorImage {
 };
 
 // The screen: the application cursor and the table of cursor images.
-class TScreen {
+class GLINTRAIL_API TScreen {
  public:
   TCursor Cursor() const { return cursor_; }
   // Replaces the application cursor; crDefault removes the override.
@@ -216,6 +218,6 @@ class TScreen {
   std::map<TCursor, TCursorImage> cursors_;
 };
 
-TScreen& Screen();
+GLINTRAIL_API TScreen& Screen();
 
 }  // namespace glintrail::vcl

@@ -1,6 +1,8 @@
 // Forms: the root component of a window, shown modally and released after the current message.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <string>
 
 #include "glintrail/platform/vcl/controls.h"
@@ -11,7 +13,7 @@ inline constexpr int mrNone = 0;
 inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 
-class TForm : public TWinControl {
+class GLINTRAIL_API TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
   // The form's components go first, while the form is still whole.

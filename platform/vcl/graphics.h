@@ -1,6 +1,8 @@
 // Pens, brushes, fonts, canvases and bitmaps of the class library, over the drawing services.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -33,7 +35,7 @@ enum TPenMode : std::uint8_t {
   pmNotXor
 };
 // The mix mode (R2_...) of a pen mode.
-int MixModeOf(TPenMode mode);
+GLINTRAIL_API int MixModeOf(TPenMode mode);
 
 enum TBrushStyle : std::uint8_t {
   bsSolid,
@@ -50,10 +52,10 @@ enum TFillStyle : std::uint8_t { fsSurface, fsBorder };
 
 class TBrush;
 // The drawing services' brush for a class-library brush.
-gdi::LOGBRUSH ToLogBrush(const TBrush& brush);
+GLINTRAIL_API gdi::LOGBRUSH ToLogBrush(const TBrush& brush);
 
 // Font styles as a set of flags.
-struct TFontStyles {
+struct GLINTRAIL_API TFontStyles {
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;
@@ -61,7 +63,7 @@ struct TFontStyles {
 };
 
 // A graphics object: its changes raise OnChange so that a canvas picks them up.
-class TGraphicsObject : public TPersistent {
+class GLINTRAIL_API TGraphicsObject : public TPersistent {
  public:
   std::function<void()> OnChange;
 
@@ -77,7 +79,7 @@ class TGraphicsObject : public TPersistent {
   }
 };
 
-class TPen : public TGraphicsObject {
+class GLINTRAIL_API TPen : public TGraphicsObject {
  public:
   TColor Color() const { return color_; }
   void SetColor(TColor v) { Set(color_, v); }
@@ -93,7 +95,7 @@ class TPen : public TGraphicsObject {
   TPenMode mode_ = pmCopy;
 };
 
-class TBrush : public TGraphicsObject {
+class GLINTRAIL_API TBrush : public TGraphicsObject {
  public:
   TColor Color() const { return color_; }
   void SetColor(TColor v) { Set(color_, v); }
@@ -106,7 +108,7 @@ class TBrush : public TGraphicsObject {
   TBrushStyle style_ = bsSolid;
 };
 
-class TFont : public TGraphicsObject {
+class GLINTRAIL_API TFont : public TGraphicsObject {
  public:
   const std::string& Name() const { return name_; }
   void SetName(const std::string& v) { Set(name_, v); }
@@ -140,7 +142,7 @@ class TBitmap;
 
 // Draws through a device context with its pen, brush and font. A new canvas has a black pen of
 // width 1 in copy mode and a solid white brush.
-class TCanvas : public TPersistent {
+class GLINTRAIL_API TCanvas : public TPersistent {
  public:
   TCanvas();
   ~TCanvas() override;
@@ -197,13 +199,13 @@ class TCanvas : public TPersistent {
 enum TPixelFormat : std::uint8_t { pfDevice, pf24bit, pf32bit };
 
 // A picture file that cannot be read or written.
-class EInvalidGraphic : public Exception {
+class GLINTRAIL_API EInvalidGraphic : public Exception {
  public:
   using Exception::Exception;
 };
 
 // A bitmap with its own canvas; new bitmaps are 0 x 0, and new pixels are white.
-class TBitmap : public TPersistent {
+class GLINTRAIL_API TBitmap : public TPersistent {
  public:
   TBitmap();
   ~TBitmap() override;

@@ -22,6 +22,8 @@
 // component in the order they were read.
 #pragma once
 
+#include "glintrail/platform/gdi/export.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -32,7 +34,7 @@
 
 namespace glintrail::vcl {
 
-struct TPropertyValue {
+struct GLINTRAIL_API TPropertyValue {
   enum Kind : std::uint8_t { Integer, Boolean, String, Identifier };
   Kind kind = Integer;
   std::int64_t integer = 0;
@@ -43,7 +45,7 @@ struct TPropertyValue {
 // Finds a component of the form being read by name (nullptr: none).
 using TComponentFinder = std::function<TComponent*(const std::string& name)>;
 
-struct TPropertyInfo {
+struct GLINTRAIL_API TPropertyInfo {
   std::string name;          // a sub-object's property is "Object.Property"
   std::string defaultValue;  // the declared default as it would be stored; empty: none declared
   // Sets the value; throws EReadError for a value of the wrong kind.
@@ -53,25 +55,25 @@ struct TPropertyInfo {
 };
 
 // A palette picture: 24 x 24 indices into the standard 16-colour palette.
-struct TPalettePicture {
+struct GLINTRAIL_API TPalettePicture {
   static constexpr int kSize = 24;
   std::vector<std::uint8_t> indices;  // row by row
 };
 
-struct TComponentClass {
+struct GLINTRAIL_API TComponentClass {
   std::string name;
   std::function<TComponent*(TComponent* owner)> create;
   std::vector<TPropertyInfo> properties;
   TPalettePicture picture;
 };
 
-class EReadError : public Exception {
+class GLINTRAIL_API EReadError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // The component registry: classes by name, and the designer's palette pages.
-class TClassRegistry {
+class GLINTRAIL_API TClassRegistry {
  public:
   void RegisterClass(TComponentClass componentClass);
   const TComponentClass* Find(const std::string& name) const;
@@ -87,11 +89,11 @@ class TClassRegistry {
   std::string description_;
 };
 
-TClassRegistry& ComponentRegistry();
+GLINTRAIL_API TClassRegistry& ComponentRegistry();
 
 // Reads a stored form into root: creates, names and sets up its components, then calls Loaded
 // on each. Throws EReadError naming the line for an unknown class or property or a bad value.
 // Components created before an error are destroyed again.
-std::vector<TComponent*> ReadComponents(std::string_view text, TComponent& root);
+GLINTRAIL_API std::vector<TComponent*> ReadComponents(std::string_view text, TComponent& root);
 
 }  // namespace glintrail::vcl
