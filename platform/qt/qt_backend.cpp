@@ -73,7 +73,6 @@ QtBackend::QtBackend() {
 
 QtBackend::~QtBackend() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(&tracker_);
-  if (overriding_) QGuiApplication::restoreOverrideCursor();
 }
 
 QtBackend* QtBackend::Current() {
@@ -102,16 +101,18 @@ void QtBackend::StopTimer(int id) {
 }
 
 void QtBackend::SetCursor(int cursor) {
-  if (cursor == vcl::crDefault) {
-    if (overriding_) QGuiApplication::restoreOverrideCursor();
-    overriding_ = false;
-    return;
-  }
-  if (overriding_)
-    QGuiApplication::changeOverrideCursor(CursorFor(cursor));
+  // The cursor of the widgets that show controls; Qt's application-wide override stack stays
+  // the host's.
+  cursor_ = cursor;
+  for (const auto& [control, view] : views_)
+    ApplyCursor(*view);
+}
+
+void QtBackend::ApplyCursor(QWidget& view) const {
+  if (cursor_ == vcl::crDefault)
+    view.unsetCursor();
   else
-    QGuiApplication::setOverrideCursor(CursorFor(cursor));
-  overriding_ = true;
+    view.setCursor(CursorFor(cursor_));
 }
 
 std::int16_t QtBackend::KeyState(int virtualKey) {
@@ -135,6 +136,7 @@ int QtBackend::ShowModal(vcl::TWinControl&) {
 
 void QtBackend::Attach(vcl::TWinControl& control, SurfaceView& view) {
   views_[&control] = &view;
+  ApplyCursor(view);
 }
 
 void QtBackend::Detach(vcl::TWinControl& control) {

@@ -5,6 +5,7 @@
 #include "glintrail/platform/gdi/export.h"
 
 #include <QObject>
+#include <QWidget>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -55,7 +56,8 @@ class GLINTRAIL_API QtBackend final : public vcl::Backend {
   std::map<vcl::TWinControl*, SurfaceView*> views_;
   std::map<int, bool> keys_;
   KeyTracker tracker_{keys_};
-  bool overriding_ = false;
+  int cursor_ = vcl::crDefault;
+  void ApplyCursor(QWidget& view) const;
 };
 
 }  // namespace glintrail::qt

@@ -1,5 +1,6 @@
 // Bitmaps: size, pixel format, handle ownership, and picture files.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -125,7 +126,38 @@ void TBitmap::LoadFromFile(const std::string& path) {
   LoadFromMemory(bytes);
 }
 
+namespace {
+
+// The format a file name asks for, by its extension (case ignored).
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  if (!file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
+    throw EInvalidGraphic("Cannot write file \"" + path + "\"");
+}
+
+}  // namespace
+
 void TBitmap::SaveToFile(const std::string& path) const {
+  const std::string format = ExtensionOf(path);
+  if (format == "png") {
+    if (!handle_) throw EInvalidGraphic("Cannot write an empty bitmap as PNG");
+    return WriteFile(path, detail::EncodePng(handle_->Pixels()));
+  }
+  if (format != "bmp")
+    throw EInvalidGraphic("Unknown picture format \"" + format + "\": use .bmp or .png");
+  WriteBmp(path);
+}
+
+void TBitmap::WriteBmp(const std::string& path) const {
   const std::int32_t w = Width(), h = Height();
   const int bits = PixelFormat() == pf32bit ? 32 : 24;
   const std::uint32_t stride = (std::uint32_t(w) * std::uint32_t(bits) + 31) / 32 * 4;
@@ -159,9 +191,7 @@ void TBitmap::SaveToFile(const std::string& path) const {
     }
     out.resize(rowStart + stride, 0);
   }
-  std::ofstream file(path, std::ios::binary);
-  if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size())))
-    throw EInvalidGraphic("Cannot write file \"" + path + "\"");
+  WriteFile(path, out);
 }
 
 void TBitmap::Assign(const TPersistent& source) {

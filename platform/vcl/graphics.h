@@ -236,7 +236,8 @@ class GLINTRAIL_API TBitmap : public TPersistent {
   // was; sizes are checked against the file before the pixels are allocated.
   void LoadFromFile(const std::string& path);
   void LoadFromMemory(std::span<const std::uint8_t> bytes);
-  // A BMP of 24 bits, or 32 for pf32bit.
+  // By the file name's extension: .bmp writes a BMP of 24 bits (32 for pf32bit), .png an 8-bit
+  // RGB PNG; any other throws EInvalidGraphic.
   void SaveToFile(const std::string& path) const;
 
   void Assign(const TPersistent& source) override;
@@ -245,6 +246,7 @@ class GLINTRAIL_API TBitmap : public TPersistent {
  private:
   class BitmapCanvas;
   void Replace(HBITMAP handle);
+  void WriteBmp(const std::string& path) const;
   gdi::UniqueObject<gdi::BitmapObject> handle_;
   std::unique_ptr<BitmapCanvas> canvas_;
 };

@@ -206,7 +206,45 @@ gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes) {
   return target.bitmap.release();
 }
 
+void AppendBytes(png_structp png, png_bytep data, png_size_t count) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + count);
+}
+
+void NoFlush(png_structp) {}
+
+// Returns false with message set when libpng reports an error.
+bool WritePng(png_structp png, png_infop info, const gdi::Surface& surface,
+              std::vector<std::uint8_t>& out, PngSource& errors) {
+  (void)errors;
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, &out, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, png_uint_32(surface.Width()), png_uint_32(surface.Height()), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_bgr(png);                              // the surface's byte order
+  png_set_filler(png, 0, PNG_FILLER_AFTER);      // its fourth byte is not written
+  for (std::int32_t y = 0; y < surface.Height(); ++y)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(surface.Row(y)));
+  png_write_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface) {
+  if (surface.Width() == 0 || surface.Height() == 0)
+    throw EInvalidGraphic("Picture is not valid: a PNG holds at least one pixel");
+  PngSource errors{};
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, PngError, PngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  const bool ok = info != nullptr && WritePng(png, info, surface, out, errors);
+  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  if (!ok) throw EInvalidGraphic(std::string("Cannot write PNG: ") + errors.message);
+  return out;
+}
 
 gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes) {
   static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

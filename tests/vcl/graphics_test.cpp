@@ -134,6 +134,27 @@ TEST_F(GraphicsTest, DamagedAndTruncatedFilesThrowAndChangeNothing) {
   EXPECT_EQ(bitmap.Canvas().Pixels(0, 0), clRed);
 }
 
+// The file name's extension chooses the format; an unknown one is refused.
+TEST_F(GraphicsTest, SavingFollowsTheFileNamesFormat) {
+  TBitmap original;
+  original.SetSize(5, 3);
+  original.Canvas().SetPixels(4, 2, RGB(10, 200, 30));
+  for (const char* name : {"saved.png", "SAVED.PNG", "saved.bmp"}) {
+    const auto path = Temp(name);
+    original.SaveToFile(path.string());
+    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1] == 'P', std::string(name).find(".bmp") == std::string::npos) << name;
+    TBitmap loaded;
+    loaded.LoadFromFile(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(loaded.Width(), 5);
+    EXPECT_EQ(loaded.Canvas().Pixels(4, 2), RGB(10, 200, 30)) << name;
+  }
+  EXPECT_THROW(original.SaveToFile(Temp("saved.gif").string()), EInvalidGraphic);
+  EXPECT_THROW(original.SaveToFile(Temp("no-extension").string()), EInvalidGraphic);
+}
+
 // Picture files kept as regression inputs: each damaged or lying file is refused, with the
 // bitmap left as it was; a valid one the old check refused loads.
 TEST_F(GraphicsTest, PictureFilesThatLieAreRefusedAndHonestOnesLoad) {
