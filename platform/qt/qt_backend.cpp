@@ -62,17 +62,20 @@ bool KeyTracker::eventFilter(QObject*, QEvent* event) {
     case QEvent::MouseMove:
       modifiers(static_cast<QInputEvent*>(event)->modifiers());
       break;
-    default: break;
+    default:
+      break;
   }
   return false;
 }
 
 QtBackend::QtBackend() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(&tracker_);
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::instance()->installEventFilter(&tracker_);
 }
 
 QtBackend::~QtBackend() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(&tracker_);
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::instance()->removeEventFilter(&tracker_);
 }
 
 QtBackend* QtBackend::Current() {

@@ -5,8 +5,8 @@
 #include "glintrail/platform/gdi/export.h"
 
 #include <QObject>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 #include <map>
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QtGlobal>
 #include <cmath>
 
 #include "glintrail/platform/qt/qt_backend.h"
@@ -51,7 +52,13 @@ SurfaceView::SurfaceView(vcl::TWinControl& control, QWidget* parent)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (QtBackend* backend = QtBackend::Current()) backend->Attach(control_, *this);
+  if (QtBackend* backend = QtBackend::Current())
+    backend->Attach(control_, *this);
+  else  // the control would draw, and nothing would ever reach this widget
+    qWarning(
+        "glintrail: a view was made with no QtBackend installed; install one with "
+        "glintrail::vcl::SetBackend before making views, or the picture and its dashes "
+        "will not show");
 }
 
 SurfaceView::~SurfaceView() {

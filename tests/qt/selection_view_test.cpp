@@ -1,0 +1,109 @@
+// The selection view as a Qt developer uses it, under the offscreen platform with QTest input.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "glintrail/platform/qt/selection_view.h"
+
+namespace glintrail::qt {
+namespace {
+
+class SelectionViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QImage picture(160, 120, QImage::Format_ARGB32);
+    picture.fill(qRgba(40, 90, 200, 255));
+    view = std::make_unique<SelectionView>();
+    view->setImage(picture);
+    view->resize(200, 160);
+    view->show();
+    surface = view->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively);
+    // The widget that takes the pointer: the innermost one with mouse tracking.
+    for (QWidget* w : view->findChildren<QWidget*>())
+      if (w->hasMouseTracking()) surface = w;
+    spy = std::make_unique<QSignalSpy>(view.get(), &SelectionView::selectionChanged);
+  }
+  // A drag in picture coordinates, with the modifiers held throughout.
+  void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), surface->mapToGlobal(QPointF(from)),
+                      Qt::NoButton, Qt::NoButton, keys);  // the pointer arrives first
+    QApplication::sendEvent(surface, &hover);
+    QTest::mousePress(surface, Qt::LeftButton, keys, from);
+    for (int i = 1; i <= 4; ++i) {
+      const QPointF p = from + (to - from) * i / 4;
+      QMouseEvent move(QEvent::MouseMove, p, surface->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                       keys);
+      QApplication::sendEvent(surface, &move);
+    }
+    QTest::mouseRelease(surface, Qt::LeftButton, keys, to);
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<SelectionView> view;
+  QWidget* surface = nullptr;
+  std::unique_ptr<QSignalSpy> spy;
+};
+
+TEST_F(SelectionViewTest, DragsMakeAddCutAndMoveTheSelectionAndReportEachChangeOnce) {
+  Drag({20, 20}, {80, 60});
+  EXPECT_EQ(view->selection(), QRegion(20, 20, 60, 40));
+  EXPECT_EQ(spy->count(), 1);
+  Drag({100, 70}, {140, 100}, Qt::ShiftModifier);
+  EXPECT_EQ(view->selection(), QRegion(20, 20, 60, 40) + QRegion(100, 70, 40, 30));
+  EXPECT_EQ(spy->count(), 2);
+  Drag({30, 30}, {50, 40}, Qt::ControlModifier);
+  EXPECT_EQ(view->selection(),
+            QRegion(20, 20, 60, 40) + QRegion(100, 70, 40, 30) - QRegion(30, 30, 20, 10));
+  EXPECT_EQ(spy->count(), 3);
+  const QRegion before = view->selection();
+  Drag({110, 80}, {115, 90});  // inside: the whole selection moves
+  EXPECT_EQ(view->selection(), before.translated(5, 10));
+  EXPECT_EQ(spy->count(), 4);
+}
+
+TEST_F(SelectionViewTest, TheMaskAndThePathAgreeWithTheRegion) {
+  view->setSelection(QRegion(10, 10, 50, 40) - QRegion(20, 20, 10, 10));
+  EXPECT_EQ(spy->count(), 1);
+  const QRegion region = view->selection();
+  const QImage mask = view->selectionMask();
+  ASSERT_EQ(mask.format(), QImage::Format_Alpha8);
+  const QPainterPath path = view->selectionPath();
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const bool in = region.contains(QPoint(x, y));
+      ASSERT_EQ(qAlpha(mask.pixel(x, y)) == 255, in) << x << "," << y;
+      ASSERT_EQ(path.contains(QPointF(x + 0.5, y + 0.5)), in) << x << "," << y;
+    }
+}
+
+TEST_F(SelectionViewTest, SelectAllInvertAndClearReportOnce) {
+  view->selectAll();
+  EXPECT_EQ(view->selection(), QRegion(0, 0, 160, 120));
+  view->setSelection(QRegion(0, 0, 40, 120));
+  view->invert();
+  EXPECT_EQ(view->selection(), QRegion(40, 0, 120, 120));
+  view->clear();
+  EXPECT_TRUE(view->selection().isEmpty());
+  EXPECT_EQ(spy->count(), 4);
+}
+
+TEST_F(SelectionViewTest, PictureFilesByFormat) {
+  const QString dir = QDir::tempPath();
+  EXPECT_TRUE(view->save(dir + QStringLiteral("/glintrail-view.png")));
+  EXPECT_TRUE(view->load(dir + QStringLiteral("/glintrail-view.png")));
+  EXPECT_FALSE(view->save(dir + QStringLiteral("/glintrail-view.gif")));
+  EXPECT_TRUE(view->errorString().contains(QStringLiteral("Unknown picture format")));
+  EXPECT_FALSE(view->load(dir + QStringLiteral("/no-such-picture.png")));
+}
+
+}  // namespace
+}  // namespace glintrail::qt
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
