@@ -1,6 +1,8 @@
 // The selection view: the components wired once, in the right order, behind a Qt widget.
 #include "glintrail/platform/qt/selection_view.h"
 
+#include <cmath>
+
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -54,7 +56,39 @@ struct SelectionView::Parts {
   QImage image;
   QString error;
   gdi::UniqueRgn atPress;  // the selection when a drag to move it began
+  int zoom = 0;            // the host's zoom: each picture pixel (zoom + 1) squared on screen
+  int shownScale = 0;      // picture pixels are shown shownScale x shownScale device pixels
+
+  // Device pixels a picture pixel takes: the whole part of the device pixel ratio (at least 1),
+  // times the host's zoom. The surface is in device pixels, so the outline is traced and its
+  // dashes drawn one device pixel wide, while the picture stays pixel-exact in n x n blocks.
+  int Scale() const {
+    const double ratio = view != nullptr ? view->devicePixelRatioF() : 1.0;
+    return std::max(1, int(std::floor(ratio + 1e-6))) * (zoom + 1);
+  }
+  void ShowPicture();
 };
+
+void SelectionView::Parts::ShowPicture() {
+  const int s = Scale();
+  shownScale = s;
+  control->SetZoomFactor(s - 1);
+  vcl::TBitmap& bitmap = picture->Picture();
+  bitmap.SetSize(image.width() * s, image.height() * s);
+  if (image.isNull()) return;
+  gdi::Surface& surface = bitmap.Handle()->Pixels();
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const gdi::Pixel shown = OverCheckerboard(row[x], x, y);
+      for (int dy = 0; dy < s; ++dy)
+        std::fill_n(surface.Row(y * s + dy) + x * s, s, shown);
+    }
+  }
+  picture->Invalidate();
+  box->Update();
+  view->SyncScrollBars();
+}
 
 SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
@@ -85,6 +119,7 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
     parts_->atPress.reset(copy);
   };
   p.view = new ScrollBoxView(*p.box, this);
+  p.view->Surface().SetDeviceResolution(true);
   p.view->Surface().installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +154,13 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
 
 void SelectionView::showEvent(QShowEvent* event) {
   parts_->manager->Animate = true;
+  if (parts_->Scale() != parts_->shownScale) parts_->ShowPicture();  // a screen of another ratio
   QWidget::showEvent(event);
+}
+
+void SelectionView::resizeEvent(QResizeEvent* event) {
+  if (parts_->Scale() != parts_->shownScale) parts_->ShowPicture();
+  QWidget::resizeEvent(event);
 }
 
 void SelectionView::hideEvent(QHideEvent* event) {
@@ -130,18 +171,9 @@ void SelectionView::hideEvent(QHideEvent* event) {
 void SelectionView::setImage(const QImage& image) {
   Parts& p = *parts_;
   p.image = image.convertToFormat(QImage::Format_ARGB32);
-  vcl::TBitmap& picture = p.picture->Picture();
-  picture.SetSize(p.image.width(), p.image.height());
-  gdi::Surface& surface = picture.Handle()->Pixels();
-  for (int y = 0; y < p.image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(p.image.constScanLine(y));
-    for (int x = 0; x < p.image.width(); ++x)
-      surface.Row(y)[x] = OverCheckerboard(row[x], x, y);
-  }
-  p.picture->Invalidate();
   p.control->DrawingBounds().SetDimensions(p.image.width(), p.image.height());
+  p.ShowPicture();
   p.manager->LoadRegion(nullptr, {});
-  p.view->SyncScrollBars();
 }
 
 QImage SelectionView::image() const {
@@ -209,10 +241,11 @@ void SelectionView::setRounding(int percent) {
   parts_->creator->SetRoundValue(std::uint8_t(std::clamp(percent, 0, 100)));
 }
 int SelectionView::zoom() const {
-  return parts_->control->ZoomFactor();
+  return parts_->zoom;
 }
 void SelectionView::setZoom(int zoom) {
-  parts_->control->SetZoomFactor(zoom);
+  parts_->zoom = std::clamp(zoom, 0, 15);
+  parts_->ShowPicture();
 }
 QPoint SelectionView::scroll() const {
   return {parts_->box->ScrollPos(vcl::SB_HORZ), parts_->box->ScrollPos(vcl::SB_VERT)};

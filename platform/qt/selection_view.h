@@ -39,7 +39,10 @@ class GLINTRAIL_API SelectionView : public QWidget {
 
   // The creator's shape (0 rectangle, 1 ellipse, 2 square, 3 circle, 4 rounded rectangle,
   // 5 rounded square), the dash pattern (0 to 4), the crawl's direction, the tick interval in
-  // milliseconds, the corner rounding in percent, the zoom factor and the scroll position.
+  // milliseconds, the corner rounding in percent, the zoom (0 to 15: each picture pixel
+  // (zoom + 1) squared logical pixels) and the scroll position in device pixels. On a screen of
+  // whole device pixel ratio n a picture pixel is an n x n block and the dashes one device
+  // pixel wide.
   int shape() const;
   void setShape(int shape);
   int pattern() const;
@@ -75,6 +78,7 @@ class GLINTRAIL_API SelectionView : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -65,29 +65,52 @@ SurfaceView::~SurfaceView() {
   if (QtBackend* backend = QtBackend::Current()) backend->Detach(control_);
 }
 
+double SurfaceView::SurfaceScale() const {
+  const double ratio = devicePixelRatioF();
+  const double k = deviceResolution_ ? 1.0 : std::max(1.0, std::floor(ratio + 1e-6));
+  return ratio / k;
+}
+
+void SurfaceView::SetDeviceResolution(bool on) {
+  if (on == deviceResolution_) return;
+  deviceResolution_ = on;
+  FitSurface();
+}
+
 void SurfaceView::ShowArea(const TRect& area) {
-  update(QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top));
+  const double scale = SurfaceScale();
+  const QRectF logical(area.Left / scale, area.Top / scale, (area.Right - area.Left) / scale,
+                       (area.Bottom - area.Top) / scale);
+  update(logical.toAlignedRect());
 }
 
 void SurfaceView::paintEvent(QPaintEvent*) {
   gdi::Surface& s = control_.Screen();
   if (s.Width() == 0 || s.Height() == 0) return;
-  const QImage image(reinterpret_cast<const uchar*>(s.Pixels().data()), s.Width(), s.Height(),
-                     s.Width() * 4, QImage::Format_RGB32);
+  QImage image(reinterpret_cast<const uchar*>(s.Pixels().data()), s.Width(), s.Height(),
+               s.Width() * 4, QImage::Format_RGB32);
+  // Drawn at its own ratio, the image lands k x k device pixels a surface pixel: a whole
+  // factor, without smoothing, so every dash keeps one thickness.
+  image.setDevicePixelRatio(SurfaceScale());
   QPainter painter(this);
-  // Whole-pixel scaling without smoothing keeps the one-pixel dashes crisp.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRect(0, 0, s.Width(), s.Height()), image);
+  painter.drawImage(QPointF(0, 0), image);
+}
+
+void SurfaceView::FitSurface() {
+  const double scale = SurfaceScale();
+  control_.SetBounds(control_.Left(), control_.Top(), std::int32_t(std::floor(width() * scale)),
+                     std::int32_t(std::floor(height() * scale)));
+  update();
 }
 
 void SurfaceView::resizeEvent(QResizeEvent*) {
-  control_.SetBounds(control_.Left(), control_.Top(), width(), height());
-  update();
+  FitSurface();
 }
 
 void SurfaceView::SendMouse(std::uint32_t msg, QMouseEvent* event) {
   TrackModifiers(event->modifiers());
-  const QPointF p = event->position();
+  const QPointF p = event->position() * SurfaceScale();
   const auto x = std::int32_t(std::floor(p.x())), y = std::int32_t(std::floor(p.y()));
   control_.Perform(msg, KeyFlags(event->buttons(), event->modifiers()), vcl::MakePointParam(x, y));
   if (QtBackend* backend = QtBackend::Current()) backend->PresentAll();
@@ -147,6 +170,11 @@ void ScrollBoxView::resizeEvent(QResizeEvent* event) {
 }
 
 bool ScrollBoxView::viewportEvent(QEvent* event) {
+  // The box takes its new size when the surface view handles the resize, after this filter:
+  // the scroll ranges follow once it has.
+  if (event->type() == QEvent::Resize)
+    QMetaObject::invokeMethod(
+        this, [this] { SyncScrollBars(); }, Qt::QueuedConnection);
   return event->type() == QEvent::Wheel ? QAbstractScrollArea::viewportEvent(event) : false;
 }
 

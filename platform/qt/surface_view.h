@@ -10,8 +10,11 @@
 
 namespace glintrail::qt {
 
-// Shows a control's surface, scaled by a whole factor on high-density screens so that the
-// one-pixel dashes stay crisp, and sends the pointer, keys and leaving as window messages.
+// Shows a control's surface, each surface pixel a whole k x k block of device pixels, so that
+// the one-pixel dashes are equally thick on every edge at any device pixel ratio; and sends the
+// pointer, keys and leaving as window messages, in surface pixels. By default k is the ratio
+// rounded down (at least 1): the surface keeps about the widget's logical size. At device
+// resolution k is 1: every device pixel is a surface pixel.
 class GLINTRAIL_API SurfaceView : public QWidget {
  public:
   SurfaceView(vcl::TWinControl& control, QWidget* parent = nullptr);
@@ -19,6 +22,10 @@ class GLINTRAIL_API SurfaceView : public QWidget {
   vcl::TWinControl& Control() { return control_; }
   // Repaints the part of the widget that shows this area of the surface.
   void ShowArea(const TRect& area);
+  void SetDeviceResolution(bool on);
+  bool DeviceResolution() const { return deviceResolution_; }
+  // Surface pixels per logical pixel: the device pixel ratio over k.
+  double SurfaceScale() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -32,7 +39,9 @@ class GLINTRAIL_API SurfaceView : public QWidget {
 
  private:
   void SendMouse(std::uint32_t msg, QMouseEvent* event);
+  void FitSurface();
   vcl::TWinControl& control_;
+  bool deviceResolution_ = false;
 };
 
 // A scroll box: the surface view in a scroll area whose scroll bars drive the box's positions.

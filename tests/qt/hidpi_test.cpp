@@ -1,0 +1,69 @@
+// The selection view's dashes on screens of any device pixel ratio: one thickness on all four
+// edges, and one device pixel at whole ratios. Run under QT_SCALE_FACTOR 1, 1.25, 1.5 and 2; a
+// screenshot is left in the working folder as selection-view-<ratio>.png.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTest>
+#include <cmath>
+
+#include "glintrail/platform/qt/selection_view.h"
+
+namespace glintrail::qt {
+namespace {
+
+bool IsDash(QRgb c) {
+  return (qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) == 0) ||
+         (qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255);
+}
+
+// The dash pixels met along a line of the image from `from`, `steps` device pixels in `step`.
+int DashPixelsAcross(const QImage& image, QPoint from, QPoint step, int steps) {
+  int count = 0;
+  for (int i = 0; i < steps; ++i) {
+    const QPoint p = from + step * i;
+    if (image.rect().contains(p) && IsDash(image.pixel(p))) ++count;
+  }
+  return count;
+}
+
+TEST(SelectionViewHiDpiTest, DashesAreEquallyThickOnEveryEdge) {
+  QImage picture(120, 90, QImage::Format_ARGB32);
+  picture.fill(qRgba(40, 90, 200, 255));
+  SelectionView view;
+  view.setImage(picture);
+  view.setSpeed(10);
+  view.resize(140, 110);
+  view.show();
+  view.setSelection(QRegion(20, 20, 60, 40));
+  QTest::qWait(60);  // a few ticks
+  const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const double ratio = view.devicePixelRatioF();
+  shot.save(QStringLiteral("selection-view-%1.png").arg(ratio));
+  // Picture pixel p lies at device pixel p * n: n the whole part of the ratio.
+  const int n = std::max(1, int(std::floor(ratio + 1e-6)));
+  const int left = 20 * n, top = 20 * n, right = 80 * n, bottom = 60 * n, midX = 50 * n,
+            midY = 40 * n, reach = 4 * n;
+  const int thickness[] = {
+      DashPixelsAcross(shot, {midX, top - reach}, {0, 1}, 2 * reach),
+      DashPixelsAcross(shot, {midX, bottom - reach}, {0, 1}, 2 * reach),
+      DashPixelsAcross(shot, {left - reach, midY}, {1, 0}, 2 * reach),
+      DashPixelsAcross(shot, {right - reach, midY}, {1, 0}, 2 * reach),
+  };
+  for (const int t : thickness)
+    EXPECT_EQ(t, thickness[0]) << "at ratio " << ratio;
+  if (ratio == std::floor(ratio)) EXPECT_EQ(thickness[0], 1) << "one device pixel at a whole ratio";
+  // The picture stays pixel-exact: a picture pixel is an n x n block of one colour.
+  EXPECT_EQ(shot.pixel(5 * n, 5 * n), shot.pixel(5 * n + n - 1, 5 * n + n - 1));
+}
+
+}  // namespace
+}  // namespace glintrail::qt
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
