@@ -1,6 +1,7 @@
-# Installs the build into a fresh prefix, then builds and runs three outside consumers against
-# it: CMake with the core only, CMake with Glintrail::qt (a widget shown offscreen), and a
-# Makefile with pkg-config. Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR, QT (ON when built).
+# Installs the build into a fresh prefix, then builds and runs the outside consumers against it:
+# CMake with the core only, CMake with Glintrail::qt (a widget shown offscreen), the README's Qt
+# example as written, and a Makefile with pkg-config. Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR,
+# QT (1 when the Qt library was built).
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 function(run what)
@@ -13,16 +14,23 @@ run("installing" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}
 
 set(consumers core)
 if(QT)
-  list(APPEND consumers qt)
+  list(APPEND consumers qt example)
 endif()
+set(example "${SOURCE_DIR}/../../examples/selection_view.cpp")
+set(example_args_core "")
+set(example_args_qt "")
+set(example_args_example "${SOURCE_DIR}/../data/core-30x20.bmp" "${WORK_DIR}/cut.png" --quit)
 foreach(consumer ${consumers})
   set(build "${WORK_DIR}/${consumer}")
   run("configuring the ${consumer} consumer" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/${consumer}"
-      -B "${build}" "-DCMAKE_PREFIX_PATH=${prefix}")
+      -B "${build}" "-DCMAKE_PREFIX_PATH=${prefix}" "-DEXAMPLE_SOURCE=${example}")
   run("building the ${consumer} consumer" "${CMAKE_COMMAND}" --build "${build}")
   run("running the ${consumer} consumer" "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
-      "${build}/consumer")
+      "${build}/consumer" ${example_args_${consumer}})
 endforeach()
+if(QT AND NOT EXISTS "${WORK_DIR}/cut.png")
+  message(FATAL_ERROR "the guide's example wrote no PNG")
+endif()
 
 # pkg-config files, found where they were installed, point into that prefix.
 file(GLOB_RECURSE pc_files "${prefix}/*/glintrail.pc")
