@@ -2,6 +2,7 @@
 #include "glintrail/components/uGLSelectionControl.h"
 
 #include "glintrail/geometry/wrap_int_p.h"
+#include "glintrail/platform/vcl/backend.h"
 
 namespace glintrail {
 
@@ -170,6 +171,11 @@ void TSelectionControl::SetSelectionManager(TSelectionManager* value) {
   }
   FSelectionManager = value;
   if (value != nullptr) FreeNotification(value);
+  if (value != nullptr && (FDrawingBounds->Width() != 0 || FDrawingBounds->Height() != 0) &&
+      !ComponentState().Loading)
+    vcl::CurrentBackend().Warn(
+        "the drawing bounds were sized before the manager was attached, so it has none: size "
+        "them after SetSelectionManager, or call DrawingBounds().Refresh()");
 }
 
 void TSelectionControl::SetDrawingBounds(const TDrawingBounds& value) {

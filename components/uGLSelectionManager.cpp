@@ -1,6 +1,8 @@
 // The selection manager: the selection, its outline and its animation.
 #include "glintrail/components/uGLSelectionManager.h"
 
+#include "glintrail/platform/vcl/backend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -233,6 +235,12 @@ void TSelectionManager::MouseDown(vcl::TObject*, TMouseButton, TShiftState shift
   Dragging = true;
   FAnchor = {x, y};
   if (OnMouseDown) OnMouseDown(FWinControl, vcl::mbLeft, shift, x, y);
+  if (!MouseTracking && !warnedTracking_) {  // the drag would never move the selection
+    warnedTracking_ = true;
+    vcl::CurrentBackend().Warn(
+        "a press inside the selection starts a drag, but MouseTracking is off: set it in the "
+        "manager's OnMouseDown (and clear it in OnMouseUp) for the selection to follow");
+  }
 }
 
 void TSelectionManager::MouseMove(vcl::TObject*, TShiftState shift, std::int32_t x,

@@ -89,6 +89,7 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   TPoint FAnchor{};
   TPoint FLastMovePoint{};
   std::uint64_t rebuilds_ = 0;
+  bool warnedTracking_ = false;
   // What the zoomed region and the outline were last traced with.
   struct {
     std::int32_t zoom = 0;

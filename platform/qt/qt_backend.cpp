@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QtGlobal>
 
 #include "glintrail/platform/qt/surface_view.h"
 
@@ -80,6 +81,10 @@ QtBackend::~QtBackend() {
 
 QtBackend* QtBackend::Current() {
   return dynamic_cast<QtBackend*>(&vcl::CurrentBackend());
+}
+
+void QtBackend::Warn(std::string_view text) {
+  qWarning("glintrail: %.*s", int(text.size()), text.data());
 }
 
 void QtBackend::ShowMessage(std::string_view text) {

@@ -39,6 +39,8 @@ class GLINTRAIL_API QtBackend final : public vcl::Backend {
   void Present(vcl::TWinControl& control, const TRect& area) override;
   void ReleaseLater(vcl::TComponent& component) override;
   int ShowModal(vcl::TWinControl& form) override;
+  // As a Qt warning, where Qt programs look for their own.
+  void Warn(std::string_view text) override;
 
   // The views tell the backend which control they show, and the keys their input carries.
   void Attach(vcl::TWinControl& control, SurfaceView& view);

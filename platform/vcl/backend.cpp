@@ -76,6 +76,7 @@ void HeadlessBackend::Advance(std::uint64_t ms) {
 
 void HeadlessBackend::Reset() {
   messages_.clear();
+  warnings_.clear();
   cursors_.clear();
   keys_.clear();
   presents_ = 0;

@@ -39,6 +39,8 @@ class GLINTRAIL_API Backend {
   virtual void ReleaseLater(TComponent& component) = 0;
   // Shows a form modally; returns its modal result once it closes.
   virtual int ShowModal(TWinControl& form) = 0;
+  // A wiring mistake the host can still mend: told to the developer, not the user.
+  virtual void Warn(std::string_view text) = 0;
 };
 
 class GLINTRAIL_API HeadlessBackend : public Backend {
@@ -55,6 +57,8 @@ class GLINTRAIL_API HeadlessBackend : public Backend {
   // Shows nothing: answers with the result set for the next modal form (mrCancel by default).
   int ShowModal(TWinControl& form) override;
   void SetNextModalResult(int result) { nextModalResult_ = result; }
+  void Warn(std::string_view text) override { warnings_.emplace_back(text); }
+  const std::vector<std::string>& Warnings() const { return warnings_; }
   std::size_t ModalCount() const { return modals_; }
 
   // The virtual clock: advancing it fires every due timer in order of its due time.
@@ -85,6 +89,7 @@ class GLINTRAIL_API HeadlessBackend : public Backend {
   std::map<int, Timer> timers_;
   std::map<int, bool> keys_;
   std::vector<std::string> messages_;
+  std::vector<std::string> warnings_;
   std::vector<int> cursors_;
   std::vector<TComponent*> releases_;
   std::size_t presents_ = 0;

@@ -223,8 +223,8 @@ bool WritePng(png_structp png, png_infop info, const gdi::Surface& surface,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  png_set_bgr(png);                              // the surface's byte order
-  png_set_filler(png, 0, PNG_FILLER_AFTER);      // its fourth byte is not written
+  png_set_bgr(png);                          // the surface's byte order
+  png_set_filler(png, 0, PNG_FILLER_AFTER);  // its fourth byte is not written
   for (std::int32_t y = 0; y < surface.Height(); ++y)
     png_write_row(png, reinterpret_cast<png_const_bytep>(surface.Row(y)));
   png_write_end(png, nullptr);

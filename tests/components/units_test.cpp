@@ -37,6 +37,26 @@ TEST_F(ComponentsTest, FamilyChangesReachTheComponentsThatListen) {
   EXPECT_EQ(listener->heard, expected);
 }
 
+// Wiring mistakes a host can still mend are told once, through the backend.
+TEST_F(ComponentsTest, WiringMistakesAreToldToTheDeveloper) {
+  auto& backend = vcl::TheHeadlessBackend();
+  auto* late = new TSelectionManager(form);
+  control->SetSelectionManager(late);  // the bounds were sized in the fixture already
+  ASSERT_EQ(backend.Warnings().size(), 1u);
+  EXPECT_NE(backend.Warnings()[0].find("sized before the manager"), std::string::npos);
+  control->SetSelectionManager(manager);  // back again: it gave the bounds up, so also told
+  control->DrawingBounds().Refresh();     // the mend: it borrows them again
+  ASSERT_EQ(backend.Warnings().size(), 2u);
+  Load({20, 20, 60, 50});
+  for (int i = 0; i < 2; ++i) {  // nobody sets MouseTracking: the drag cannot move
+    Send(vcl::WM_LBUTTONDOWN, 30, 30, vcl::MK_LBUTTON);
+    Send(vcl::WM_LBUTTONUP, 30, 30);
+  }
+  ASSERT_EQ(backend.Warnings().size(), 3u) << "told once per manager";
+  EXPECT_NE(backend.Warnings()[2].find("MouseTracking"), std::string::npos);
+  EXPECT_EQ(Selection(), (Rects{{20, 20, 60, 50}}));
+}
+
 TEST_F(ComponentsTest, BaseStateAndValidity) {
   TSelectionManager fresh(nullptr);
   EXPECT_FALSE(fresh.IsValid());

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "glintrail/platform/qt/selection_view.h"
+#include "glintrail/platform/qt/qt.h"
 
 namespace glintrail::qt {
 namespace {
@@ -96,6 +96,27 @@ TEST_F(SelectionViewTest, PictureFilesByFormat) {
   EXPECT_FALSE(view->save(dir + QStringLiteral("/glintrail-view.gif")));
   EXPECT_TRUE(view->errorString().contains(QStringLiteral("Unknown picture format")));
   EXPECT_FALSE(view->load(dir + QStringLiteral("/no-such-picture.png")));
+}
+
+// A view made with no backend installed would show nothing, silently: it says so.
+TEST(SurfaceViewTest, AViewWithoutABackendWarns) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+      });
+  vcl::Backend& before = vcl::CurrentBackend();
+  vcl::SetBackend(nullptr);  // the headless one: not a Qt backend
+  {
+    vcl::TComponent form(nullptr);
+    auto* box = new vcl::TScrollBox(&form);
+    ScrollBoxView view(*box);
+  }
+  vcl::SetBackend(&before);
+  qInstallMessageHandler(previous);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains(QStringLiteral("no QtBackend installed")));
 }
 
 }  // namespace
