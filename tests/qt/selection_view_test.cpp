@@ -121,10 +121,3 @@ TEST(SurfaceViewTest, AViewWithoutABackendWarns) {
 
 }  // namespace
 }  // namespace glintrail::qt
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
