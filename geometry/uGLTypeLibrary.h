@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "glintrail/platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/types.h"  // the plain types and the region handle, no pixman
 
 namespace glintrail {
 

@@ -32,7 +32,6 @@ class GLINTRAIL_API RegionObject final : public GdiObject {
   pixman_region32_t region_;
 };
 
-using HRGN = RegionObject*;
 using UniqueRgn = UniqueObject<RegionObject>;
 
 // Reversed corners are normalised; a zero width or height gives an empty region.

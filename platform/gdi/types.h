@@ -44,6 +44,10 @@ inline constexpr int RGN_XOR = 3;
 inline constexpr int RGN_DIFF = 4;
 inline constexpr int RGN_COPY = 5;
 
+// A region handle; the class itself (over pixman) is in region.h, for code that needs it.
+class RegionObject;
+using HRGN = RegionObject*;
+
 // Region kinds, returned by the operations that build or inspect a region. Some system headers
 // (<arpa/tftp.h>) define ERROR as a macro: the name is declared with it set aside, and while it
 // stays defined a program can still write glintrail::gdi::kError.
