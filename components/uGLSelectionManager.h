@@ -31,7 +31,9 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   bool MouseTracking = false;
   bool Dragging = false;
 
-  // Queries: the handles stay the manager's, valid until the selection next changes.
+  // Queries: the handles stay the manager's, valid until the selection next changes, and are
+  // read only (the outline is erased by reading the zoomed region's bands, so a caller that
+  // changed it, say by reducing it through RegionToTPath, would leave dashes behind).
   HRGN GetRegion() const { return FRegion; }
   HRGN GetZoomedRegion() const { return FZoomedRegion; }
   TRegion GetTRegion(TInfoType infoType) const;
