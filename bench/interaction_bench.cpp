@@ -7,6 +7,7 @@
 // same size (arguments: kind 0 blobs, 1 noise; size).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -289,6 +290,55 @@ void BM_Tick_RoundTheControl(benchmark::State& state) {
     scene.manager->TimerTick(nullptr);
 }
 
+// The magic wand on the large picture: blobs of one colour on a background of another, the
+// seed on the background (most of the picture, one connected area). Beside it, one pass over
+// the picture's pixels comparing each with the seed's colour.
+vcl::TBitmap& WandPicture() {
+  static vcl::TBitmap picture;
+  if (picture.Handle() == nullptr) {
+    const Input& input = BlobInput(4096);
+    picture.SetSize(kLargeW, kLargeH);
+    gdi::Surface& s = picture.Handle()->Pixels();
+    for (std::int32_t y = 0; y < kLargeH; ++y)
+      for (std::int32_t x = 0; x < kLargeW; ++x)
+        s.Row(y)[x] = input.mask.At(x, y) ? 0xFF3050A0u : 0xFFE0D0C0u + std::uint32_t((x ^ y) & 3);
+  }
+  return picture;
+}
+
+// A background pixel: the seed of the large connected area.
+TPoint WandSeed() {
+  const Input& input = BlobInput(4096);
+  for (std::int32_t x = 0; x < kLargeW; ++x)
+    if (!input.mask.At(x, 1500)) return {x, 1500};
+  return {0, 0};
+}
+
+void BM_MagicWand_Contiguous_Large(benchmark::State& state) {
+  vcl::TBitmap& picture = WandPicture();
+  std::size_t rects = 0;
+  for (auto _ : state) {
+    gdi::UniqueRgn wand(RegionFromColor(picture, WandSeed(), 8, true));
+    rects = gdi::RegionBoxes(wand.get()).size();
+  }
+  state.counters["rects"] = double(rects);
+}
+
+void BM_Yardstick_OnePassOverPixels_Large(benchmark::State& state) {
+  const gdi::Surface& s = WandPicture().Handle()->Pixels();
+  const gdi::Pixel seed = s.At(WandSeed().X, WandSeed().Y);
+  for (auto _ : state) {
+    std::size_t near = 0;
+    for (const gdi::Pixel p : s.Pixels()) {
+      const int d = std::max({std::abs(int(p & 0xFF) - int(seed & 0xFF)),
+                              std::abs(int((p >> 8) & 0xFF) - int((seed >> 8) & 0xFF)),
+                              std::abs(int((p >> 16) & 0xFF) - int((seed >> 16) & 0xFF))});
+      near += d <= 8;
+    }
+    benchmark::DoNotOptimize(near);
+  }
+}
+
 void SelectionArgs(benchmark::internal::Benchmark* b) {
   for (const std::int64_t kind : {0, 1})
     for (const std::int64_t size : {1024, 4096})
@@ -313,6 +363,8 @@ BENCHMARK(BM_AnimationStep)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_AnimationStep_PlainLoop)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick_HugeZoom)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick_RoundTheControl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MagicWand_Contiguous_Large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yardstick_OnePassOverPixels_Large)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace glintrail::bench

@@ -118,6 +118,20 @@ GLINTRAIL_API gdi::HBITMAP GenerateMask(HRGN boundsRgn, HRGN rgn, bool invert);
 // The image where the mask (stretched to the image's size) is black, white elsewhere.
 GLINTRAIL_API gdi::HBITMAP ApplyMask(const vcl::TBitmap& image, const vcl::TBitmap& mask);
 
+// --- Regions from pixels ----------------------------------------------------------------------
+
+// The pixels of an 8-bit buffer (rows `stride` bytes apart) whose value is at least the
+// threshold, as a new region in buffer coordinates; written band by band.
+GLINTRAIL_API HRGN RegionFromMask(const std::uint8_t* pixels, std::int32_t width,
+                                  std::int32_t height, std::ptrdiff_t stride,
+                                  std::uint8_t threshold);
+// The magic wand: the pixels whose colour is within the tolerance (0 to 255, the largest
+// difference of any channel) of the seed pixel's, either all of them or only those 4-connected
+// to the seed, as a new region in bitmap coordinates (ready for LoadRegion in work coordinates
+// when the bitmap is the picture). A seed off the bitmap gives an empty region.
+GLINTRAIL_API HRGN RegionFromColor(const vcl::TBitmap& bitmap, TPoint seed, std::int32_t tolerance,
+                                   bool contiguous);
+
 // --- Shape outlines ----------------------------------------------------------------------------
 
 // The division error of two lines with the same slope.
