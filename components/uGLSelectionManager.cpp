@@ -113,8 +113,7 @@ void TSelectionManager::ClearAll(bool emptyPath) {
     // Exactly the pixels the dashes were drawn on, as far as they lie on the control. The path
     // is always the trace of the zoomed region, so the set is read off that region's bands.
     const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
-    gdi::UniqueRgn drawn(FZoomedRegion != nullptr ? RegionOutlinePixels(FZoomedRegion, client)
-                                                  : OutlineDashRegion(FPath, client));
+    gdi::UniqueRgn drawn(RegionOutlinePixels(FZoomedRegion, client));
     InvalidateRegion(FWinControl, drawn.get());
   }
   if (emptyPath) FPath = {};
@@ -281,9 +280,9 @@ void TSelectionManager::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
 void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
   if (!IsValid() || FPath.Points.empty()) return;
   ClearAll(false);
-  if (FitsAfterOffset(FRegion, dx, dy))
-    gdi::OffsetRgn(FRegion, dx, dy);  // what the zoom-0 transform gives, in place
-  else
+  // In place, what the zoom-0 transform gives; a move beyond 32 bits is refused and the
+  // transform's saturating form is taken instead.
+  if (gdi::OffsetRgn(FRegion, dx, dy) == gdi::ERROR)
     ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
   if (!MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
 }

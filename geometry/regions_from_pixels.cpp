@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/platform/gdi/flood.h"
 
 namespace glintrail {
 namespace {
@@ -38,44 +39,6 @@ struct Near {
   }
 };
 
-// The runs of the 4-connected area of near pixels around the seed, found a run at a time, each
-// stacked once; taken pixels are one bit each.
-std::vector<Box> FloodRuns(const gdi::Surface& s, TPoint seed, const Near& near) {
-  const std::size_t width = std::size_t(s.Width());
-  std::vector<std::uint64_t> taken((width * std::size_t(s.Height()) + 63) / 64, 0);
-  auto isTaken = [&](std::int32_t x, std::int32_t y) {
-    const std::size_t i = std::size_t(y) * width + std::size_t(x);
-    return (taken[i / 64] >> (i % 64)) & 1;
-  };
-  auto inArea = [&](std::int32_t x, std::int32_t y) { return !isTaken(x, y) && near(s.Row(y)[x]); };
-  std::vector<Box> runs, stack;
-  auto takeRun = [&](std::int32_t x, std::int32_t y) {
-    std::int32_t left = x, right = x + 1;
-    while (left > 0 && inArea(left - 1, y))
-      --left;
-    while (right < s.Width() && inArea(right, y))
-      ++right;
-    for (std::int32_t i = left; i < right; ++i) {
-      const std::size_t k = std::size_t(y) * width + std::size_t(i);
-      taken[k / 64] |= std::uint64_t(1) << (k % 64);
-    }
-    runs.push_back({left, y, right, y + 1});
-    stack.push_back(runs.back());
-    return right;
-  };
-  takeRun(seed.X, seed.Y);
-  while (!stack.empty()) {
-    const Box run = stack.back();
-    stack.pop_back();
-    for (const std::int32_t ny : {run.y1 - 1, run.y1 + 1}) {
-      if (ny < 0 || ny >= s.Height()) continue;
-      for (std::int32_t x = run.x1; x < run.x2;)
-        x = inArea(x, ny) ? takeRun(x, ny) : x + 1;
-    }
-  }
-  return runs;
-}
-
 }  // namespace
 
 HRGN RegionFromMask(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
@@ -104,7 +67,8 @@ HRGN RegionFromColor(const vcl::TBitmap& bitmap, TPoint seed, std::int32_t toler
     }
     return bands.Finish();
   }
-  std::vector<Box> runs = FloodRuns(s, seed, near);
+  std::vector<Box> runs =
+      gdi::FloodRuns(s, seed, [&](std::int32_t x, std::int32_t y) { return near(s.Row(y)[x]); });
   std::sort(runs.begin(), runs.end(),
             [](const Box& a, const Box& b) { return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1; });
   for (std::size_t i = 0; i < runs.size();) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "glintrail/platform/gdi/dc_p.h"
+#include "glintrail/platform/gdi/flood.h"
 
 namespace glintrail::gdi {
 namespace detail {
@@ -230,43 +231,8 @@ bool ExtFloodFill(HDC dc, std::int32_t x, std::int32_t y, TColor color, int type
     return type == FLOODFILLSURFACE ? p == target : p != target;
   };
   if (!inArea(x, y)) return false;
-  // Collect the area first, run by run, then paint it: painting may produce the very colour
-  // that bounds the area. A run is found once and stacked once, and the pixels already taken
-  // are one bit each, so memory follows the runs, not the pixels.
-  const std::size_t width = std::size_t(s.Width());
-  std::vector<std::uint64_t> taken((width * std::size_t(s.Height()) + 63) / 64, 0);
-  auto isTaken = [&](std::int32_t px, std::int32_t py) {
-    const std::size_t i = std::size_t(py) * width + std::size_t(px);
-    return (taken[i / 64] >> (i % 64)) & 1;
-  };
-  auto take = [&](std::int32_t px, std::int32_t py) {
-    const std::size_t i = std::size_t(py) * width + std::size_t(px);
-    taken[i / 64] |= std::uint64_t(1) << (i % 64);
-  };
-  std::vector<pixman_box32_t> runs, stack;
-  // The whole run of the area through (px, py), taken and stacked; returns its right end.
-  auto takeRun = [&](std::int32_t px, std::int32_t py) {
-    std::int32_t left = px, right = px + 1;
-    while (left > 0 && !isTaken(left - 1, py) && inArea(left - 1, py))
-      --left;
-    while (right < s.Width() && !isTaken(right, py) && inArea(right, py))
-      ++right;
-    for (std::int32_t i = left; i < right; ++i)
-      take(i, py);
-    runs.push_back({left, py, right, py + 1});
-    stack.push_back(runs.back());
-    return right;
-  };
-  takeRun(x, y);
-  while (!stack.empty()) {
-    const pixman_box32_t run = stack.back();
-    stack.pop_back();
-    for (const std::int32_t ny : {run.y1 - 1, run.y1 + 1}) {
-      if (ny < 0 || ny >= s.Height()) continue;
-      for (std::int32_t px = run.x1; px < run.x2;)
-        px = !isTaken(px, ny) && inArea(px, ny) ? takeRun(px, ny) : px + 1;
-    }
-  }
+  // The area first, then the paint: painting may produce the very colour that bounds the area.
+  const std::vector<pixman_box32_t> runs = FloodRuns(s, {x, y}, inArea);
   detail::PaintBoxes(*dc, runs, detail::EffectiveBrush(*dc), R2_COPYPEN);
   return true;
 }

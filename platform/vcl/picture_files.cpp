@@ -215,8 +215,7 @@ void NoFlush(png_structp) {}
 
 // Returns false with message set when libpng reports an error.
 bool WritePng(png_structp png, png_infop info, const gdi::Surface& surface,
-              std::vector<std::uint8_t>& out, PngSource& errors) {
-  (void)errors;
+              std::vector<std::uint8_t>& out) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
   png_set_IHDR(png, info, png_uint_32(surface.Width()), png_uint_32(surface.Height()), 8,
@@ -240,7 +239,7 @@ std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface) {
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, PngError, PngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  const bool ok = info != nullptr && WritePng(png, info, surface, out, errors);
+  const bool ok = info != nullptr && WritePng(png, info, surface, out);
   png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
   if (!ok) throw EInvalidGraphic(std::string("Cannot write PNG: ") + errors.message);
   return out;

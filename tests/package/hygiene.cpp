@@ -14,6 +14,7 @@
 #include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/geometry/uGLTypeLibrary.h"
 #include "glintrail/platform/gdi/gdi.h"
+#include "glintrail/platform/gdi/flood.h"
 #include "glintrail/platform/gdi/line_steps.h"
 #include "glintrail/platform/qt/qt.h"
 #include "glintrail/platform/vcl/vcl.h"
