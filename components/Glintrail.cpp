@@ -75,8 +75,9 @@ T* Reference(const TPropertyValue& v, const vcl::TComponentFinder& find) {
 constexpr std::array<std::string_view, 5> kPatterns{"Dot", "DotDash", "Dash_2px", "Dash_4px",
                                                     "Dash_8px"};
 constexpr std::array<std::string_view, 2> kDirections{"dForward", "dReverse"};
-constexpr std::array<std::string_view, 6> kShapes{"ssRectangle", "ssEllipse",   "ssSquare",
-                                                  "ssCircle",    "ssRoundRect", "ssRoundSquare"};
+constexpr std::array<std::string_view, 8> kShapes{"ssRectangle", "ssEllipse",     "ssSquare",
+                                                  "ssCircle",    "ssRoundRect",   "ssRoundSquare",
+                                                  "ssLasso",     "ssPolygonLasso"};
 constexpr std::array<std::string_view, 16> kPenModes{
     "pmBlack",       "pmWhite",      "pmNop",         "pmNot",        "pmCopy",  "pmNotCopy",
     "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",

@@ -289,13 +289,26 @@ void TSelectionControl::WndProc(vcl::TMessage& message, const std::shared_ptr<Ho
         FSelectionManager->MouseMove(control, shift, x, y);
       }
       break;
+    case vcl::WM_LBUTTONDBLCLK:
+      if (FSelectionCreator != nullptr && CreatorDragging()) {
+        FSelectionCreator->MouseDoubleClick(control, shift, x, y);
+        break;
+      }
+      [[fallthrough]];  // otherwise a plain press
     case vcl::WM_LBUTTONDOWN:
       if (FSelectionCreator == nullptr) break;
-      if (FSelectionManager != nullptr && FSelectionManager->PointInSelectionRegion({x, y}, true) &&
-          !FShiftDown && !FCtrlDown)
+      // A press inside the selection drags it, unless a shape is being drawn (a polygon lasso
+      // takes its vertices there too).
+      if (FSelectionManager != nullptr && !CreatorDragging() &&
+          FSelectionManager->PointInSelectionRegion({x, y}, true) && !FShiftDown && !FCtrlDown)
         FSelectionManager->MouseDown(control, vcl::mbLeft, shift, x, y);
       else
         FSelectionCreator->MouseDown(control, vcl::mbLeft, shift, x, y);
+      break;
+    case vcl::WM_KEYDOWN:
+      if (message.WParam == vcl::VK_ESCAPE && FSelectionCreator != nullptr &&
+          FSelectionCreator->IsLassoTool())
+        FSelectionCreator->CancelCreation();
       break;
     case vcl::WM_LBUTTONUP:
       UpdateCursor(false);

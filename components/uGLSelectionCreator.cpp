@@ -1,7 +1,20 @@
 // The selection creator.
 #include "glintrail/components/uGLSelectionCreator.h"
 
+#include <cstdlib>
+
 namespace glintrail {
+namespace {
+
+// A click this close to the first vertex (in control pixels, either way) closes a polygon lasso.
+constexpr std::int64_t kCloseDistance = 4;
+
+bool Near(TPoint a, TPoint b) {
+  return std::llabs(std::int64_t(a.X) - b.X) <= kCloseDistance &&
+         std::llabs(std::int64_t(a.Y) - b.Y) <= kCloseDistance;
+}
+
+}  // namespace
 
 TSelectionCreator::TSelectionCreator(vcl::TComponent* owner) : TGlintrail(owner) {
   // The band inverts by default: the canvas takes the pen mode and width of the fields now (its
@@ -12,6 +25,7 @@ TSelectionCreator::TSelectionCreator(vcl::TComponent* owner) : TGlintrail(owner)
 
 TSelectionCreator::~TSelectionCreator() {
   gdi::DeleteObject(FRubberBand);
+  gdi::DeleteObject(FFloatingBand);
 }
 
 void TSelectionCreator::SetPenMode(vcl::TPenMode value) {
@@ -47,7 +61,9 @@ void TSelectionCreator::Notification(vcl::TComponent* component, vcl::TOperation
 
 void TSelectionCreator::ControlGone() {
   gdi::DeleteObject(FRubberBand);  // its pixels go with the control
-  FRubberBand = nullptr;
+  gdi::DeleteObject(FFloatingBand);
+  FRubberBand = FFloatingBand = nullptr;
+  FVertices.clear();
   FCreating = false;
   TGlintrail::ControlGone();
 }
@@ -63,11 +79,23 @@ void TSelectionCreator::SetControlCanvas(vcl::TControlCanvas* value) {
   FCanvas->Brush().SetColor(FPenColor);
 }
 
+bool TSelectionCreator::IsLassoTool() const {
+  return SelectionShapeType == ssLasso || SelectionShapeType == ssPolygonLasso;
+}
+
 void TSelectionCreator::EraseRubberBand() {
+  gdi::DeleteObject(FFloatingBand);  // a part of the band
+  FFloatingBand = nullptr;
   if (FRubberBand == nullptr) return;
   InvalidateRegion(FWinControl, FRubberBand);
   gdi::DeleteObject(FRubberBand);
   FRubberBand = nullptr;
+}
+
+void TSelectionCreator::CancelCreation() {
+  EraseRubberBand();
+  FVertices.clear();
+  FCreating = false;
 }
 
 HRGN TSelectionCreator::DrawBand(TPoint a, TPoint b, long double round) {
@@ -77,9 +105,115 @@ HRGN TSelectionCreator::DrawBand(TPoint a, TPoint b, long double round) {
   return band;
 }
 
-void TSelectionCreator::MouseDown(vcl::TObject*, TMouseButton, TShiftState, std::int32_t x,
+// --- The lasso
+// ------------------------------------------------------------------------------------
+
+HRGN TSelectionCreator::SegmentBand(TPoint a, TPoint b) {
+  if (FWinControl == nullptr) return gdi::CreateRectRgn(0, 0, 0, 0);
+  gdi::HDC dc = FCanvas->Handle();
+  if (FPenWidth > 1) {  // the pen's stroke, with round ends
+    gdi::BeginPath(dc);
+    gdi::MoveToEx(dc, a.X, a.Y, nullptr);
+    gdi::LineTo(dc, b.X, b.Y);
+    gdi::EndPath(dc);
+    gdi::WidenPath(dc);
+    return gdi::PathToRegion(dc);
+  }
+  // A thin pen: the pixels line stepping visits, both ends included, as far as they are shown.
+  const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
+  TPath line;
+  line.Points = {a, b};
+  line.Types = {PT_MOVETO, PT_LINETO};
+  HRGN band = OutlineDashRegion(line, client);
+  if (b.X >= client.Left && b.X < client.Right && b.Y >= client.Top && b.Y < client.Bottom) {
+    gdi::UniqueRgn end(gdi::CreateRectRgn(b.X, b.Y, b.X + 1, b.Y + 1));
+    gdi::CombineRgn(band, band, end.get(), gdi::RGN_OR);
+  }
+  return band;
+}
+
+HRGN TSelectionCreator::PaintNewBand(HRGN band) {
+  // Each pixel is painted once, so that mix modes such as inverting show the line, not its
+  // overlaps.
+  if (FRubberBand == nullptr) FRubberBand = gdi::CreateRectRgn(0, 0, 0, 0);
+  gdi::CombineRgn(band, band, FRubberBand, gdi::RGN_DIFF);
+  gdi::HDC dc = FCanvas->Handle();
+  gdi::FillRgn(dc, band, dc->brush);
+  FCanvas->FreeHandle();  // presents the band
+  gdi::CombineRgn(FRubberBand, FRubberBand, band, gdi::RGN_OR);
+  return band;
+}
+
+void TSelectionCreator::EraseFloatingBand() {
+  if (FFloatingBand == nullptr) return;
+  InvalidateRegion(FWinControl, FFloatingBand);
+  if (FRubberBand != nullptr)
+    gdi::CombineRgn(FRubberBand, FRubberBand, FFloatingBand, gdi::RGN_DIFF);
+  gdi::DeleteObject(FFloatingBand);
+  FFloatingBand = nullptr;
+}
+
+void TSelectionCreator::LassoDown(TShiftState shift, TPoint p) {
+  const TPoint q = CorrectPixelPoint(FStartPoint, FZoomFactor, p, false, p);
+  if (SelectionShapeType == ssLasso || !FCreating) {
+    CancelCreation();  // a band still shown from a press without release
+    FVertices = {q};
+    FCreating = true;
+    return;
+  }
+  if (FVertices.size() >= 3 && Near(p, FVertices.front())) return CloseLasso(shift);
+  EraseFloatingBand();
+  if (ComparePoints(q, FVertices.back())) return;
+  gdi::DeleteObject(PaintNewBand(SegmentBand(FVertices.back(), q)));
+  FVertices.push_back(q);
+}
+
+void TSelectionCreator::LassoMove(TPoint p) {
+  if (!FCreating || FVertices.empty()) return;
+  const TPoint q = CorrectPixelPoint(FStartPoint, FZoomFactor, p, false, p);
+  if (SelectionShapeType == ssLasso) {
+    if (ComparePoints(q, FVertices.back())) return;
+    gdi::DeleteObject(PaintNewBand(SegmentBand(FVertices.back(), q)));
+    FVertices.push_back(q);
+    return;
+  }
+  // The polygon lasso's last segment follows the pointer.
+  EraseFloatingBand();
+  if (!ComparePoints(q, FVertices.back()))
+    FFloatingBand = PaintNewBand(SegmentBand(FVertices.back(), q));
+}
+
+void TSelectionCreator::CloseLasso(TShiftState shift) {
+  std::vector<TPoint> work;
+  work.reserve(FVertices.size());
+  for (const TPoint& v : FVertices)
+    work.push_back(TransformPoint(SubtractPoints(v, FStartPoint), FZoomFactor, true));
+  CancelCreation();
+  // Fewer than three points enclose nothing: as a click without a drag.
+  Hand(work.size() >= 3 ? gdi::CreatePolygonRgn(work.data(), int(work.size()), gdi::WINDING)
+                        : nullptr,
+       shift);
+}
+
+void TSelectionCreator::MouseDoubleClick(vcl::TObject* sender, TShiftState shift, std::int32_t x,
+                                         std::int32_t y) {
+  if (SelectionShapeType == ssPolygonLasso && FCreating) return CloseLasso(shift);
+  MouseDown(sender, vcl::mbLeft, shift, x, y);
+}
+
+void TSelectionCreator::Hand(HRGN piece, TShiftState shift) {
+  // The region is released whatever a handler does.
+  gdi::UniqueRgn owned(piece);
+  if (FSelectionManager != nullptr) FSelectionManager->LoadRegion(owned.get(), shift);
+  if (OnSelectionChange) OnSelectionChange(this, owned.get());
+}
+
+// --- The drag shapes ----------------------------------------------------------------------------
+
+void TSelectionCreator::MouseDown(vcl::TObject*, TMouseButton, TShiftState shift, std::int32_t x,
                                   std::int32_t y) {
   if (!FEnabled) return;
+  if (IsLassoTool()) return LassoDown(shift, {x, y});
   EraseRubberBand();  // a band still shown from a press without release
   FDragStart =
       CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, IsCenterPointShapeTool(), {x, y});
@@ -88,6 +222,7 @@ void TSelectionCreator::MouseDown(vcl::TObject*, TMouseButton, TShiftState, std:
 }
 
 void TSelectionCreator::MouseMove(vcl::TObject*, TShiftState, std::int32_t x, std::int32_t y) {
+  if (IsLassoTool()) return LassoMove({x, y});
   if (ComparePoints({x, y}, FDragEnd)) return;
   if (!FCreating) return;
   EraseRubberBand();
@@ -98,6 +233,10 @@ void TSelectionCreator::MouseMove(vcl::TObject*, TShiftState, std::int32_t x, st
 
 void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, std::int32_t x,
                                 std::int32_t y) {
+  if (IsLassoTool()) {
+    if (FCreating && SelectionShapeType == ssLasso) CloseLasso(shift);
+    return;  // the polygon lasso goes on until it is closed
+  }
   if (!FCreating) return;
   FCreating = false;
   EraseRubberBand();
@@ -110,11 +249,9 @@ void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
                                        static_cast<long double>(FRoundValue) / 100,
                                        FCanvas->Handle()->brush, false);
   }
-  // The region is released whatever a handler does.
-  gdi::UniqueRgn piece(FRubberBand);
+  HRGN piece = FRubberBand;
   FRubberBand = nullptr;
-  if (FSelectionManager != nullptr) FSelectionManager->LoadRegion(piece.get(), shift);
-  if (OnSelectionChange) OnSelectionChange(this, piece.get());
+  Hand(piece, shift);
 }
 
 }  // namespace glintrail

@@ -3,6 +3,8 @@
 
 #include "glintrail/platform/gdi/export.h"
 
+#include <vector>
+
 #include "glintrail/components/uGLSelectionManager.h"
 
 namespace glintrail {
@@ -29,6 +31,10 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   bool Creating() const { return FCreating; }
   // Ellipses and circles are drawn from their centre.
   bool IsCenterPointShapeTool() const;
+  // The freehand and the polygon lasso: the shape is the polygon of the pointer's points.
+  bool IsLassoTool() const;
+  // The vertices of the lasso being drawn, in control coordinates on the zoom's pixel grid.
+  const std::vector<TPoint>& LassoVertices() const { return FVertices; }
 
   void SetControlCanvas(vcl::TControlCanvas* value) override;
   void MouseDown(vcl::TObject* sender, TMouseButton button, TShiftState shift, std::int32_t x,
@@ -36,6 +42,10 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   void MouseMove(vcl::TObject* sender, TShiftState shift, std::int32_t x, std::int32_t y) override;
   void MouseUp(vcl::TObject* sender, TMouseButton button, TShiftState shift, std::int32_t x,
                std::int32_t y) override;
+  // A second press in quick succession: closes a polygon lasso, and is a plain press otherwise.
+  void MouseDoubleClick(vcl::TObject* sender, TShiftState shift, std::int32_t x, std::int32_t y);
+  // Drops the shape being drawn and its rubber band; the selection stays as it was (Esc).
+  void CancelCreation();
 
  protected:
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
@@ -44,8 +54,19 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
  private:
   void EraseRubberBand();
   HRGN DrawBand(TPoint a, TPoint b, long double round);
+  // The lasso's rubber band: the pixels of the pen's stroke along the segment.
+  HRGN SegmentBand(TPoint a, TPoint b);
+  // Paints what of the band is not painted yet; returns that part.
+  HRGN PaintNewBand(HRGN band);
+  void EraseFloatingBand();
+  void LassoDown(TShiftState shift, TPoint p);
+  void LassoMove(TPoint p);
+  void CloseLasso(TShiftState shift);
+  void Hand(HRGN piece, TShiftState shift);
 
   HRGN FRubberBand = nullptr;
+  HRGN FFloatingBand = nullptr;   // the polygon lasso's segment to the pointer (part of the band)
+  std::vector<TPoint> FVertices;  // the lasso's points so far
   std::uint8_t FPenWidth = 1;
   vcl::TPenMode FPenMode = vcl::pmNot;
   TColor FPenColor = clBlack;

@@ -173,6 +173,33 @@ void TSelectionManager::SelectAll() {
   UpdateTimer();
 }
 
+bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32_t n) {
+  if (n <= 0 || FRegion == nullptr) return false;
+  gdi::UniqueRgn fresh(operation(FRegion, n));
+  if (!fresh) return false;
+  if (FBoundsRegion != nullptr)
+    gdi::CombineRgn(fresh.get(), fresh.get(), FBoundsRegion, gdi::RGN_AND);
+  if (gdi::EqualRgn(fresh.get(), FRegion)) return false;
+  ClearAll(true);
+  ReplaceRegion(fresh.release());
+  Rebuild(FZoomFactor, FZoomFactor >= 0);
+  UpdateTimer();
+  if (OnSelectionChange) OnSelectionChange(this, FRegion);
+  return true;
+}
+
+bool TSelectionManager::GrowSelection(std::int32_t n) {
+  return Modify(GrowRegion, n);
+}
+
+bool TSelectionManager::ShrinkSelection(std::int32_t n) {
+  return Modify(ShrinkRegion, n);
+}
+
+bool TSelectionManager::BorderSelection(std::int32_t n) {
+  return Modify(BorderRegion, n);
+}
+
 void TSelectionManager::DrawingBounds(HRGN rgn, bool clip) {
   if (rgn == FBoundsRegion && !clip) return;
   ClearAll(true);

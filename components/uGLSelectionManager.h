@@ -47,6 +47,12 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // The complement within the drawing bounds; returns whether the selection changed.
   bool InverseSelection();
   void SelectAll();
+  // Grows, shrinks or borders the selection by n pixels (a square of side 2n + 1; see
+  // GrowRegion), clipped to the drawing bounds, with the erase, rebuild and event of LoadRegion.
+  // Nothing happens without a selection or for n <= 0; each returns whether the selection changed.
+  bool GrowSelection(std::int32_t n);
+  bool ShrinkSelection(std::int32_t n);
+  bool BorderSelection(std::int32_t n);
   // Borrows the bounds region; with clip set, clips the selection to it now.
   void DrawingBounds(HRGN rgn, bool clip);
   // The bounds are about to release this region: stop borrowing it.
@@ -78,6 +84,7 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   bool MoveOutline(std::int32_t dx, std::int32_t dy);
   void UpdateTimer();
   void ReplaceRegion(HRGN fresh);
+  bool Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32_t n);
 
   vcl::TTimer* FTimer;  // owned (destroyed first)
   std::uint32_t FSpeed = 0;

@@ -132,6 +132,19 @@ GLINTRAIL_API HRGN RegionFromMask(const std::uint8_t* pixels, std::int32_t width
 GLINTRAIL_API HRGN RegionFromColor(const vcl::TBitmap& bitmap, TPoint seed, std::int32_t tolerance,
                                    bool contiguous);
 
+// --- Modifying a selection ---------------------------------------------------------------------
+
+// Morphology with a square of side 2n + 1 (every pixel within n in x and in y, the Chebyshev
+// distance): corners stay square, as the selection's own edges are. Outside the region counts as
+// unselected. Each returns a new region (nullptr for nullptr) and costs about the region's
+// rectangles times the rows of the square, never a pass over pixels.
+// The pixels within n of the region; n <= 0 gives a copy.
+GLINTRAIL_API HRGN GrowRegion(HRGN region, std::int32_t n);
+// The pixels whose whole square lies in the region; n <= 0 gives a copy.
+GLINTRAIL_API HRGN ShrinkRegion(HRGN region, std::int32_t n);
+// A band along the outline, n pixels inside and n outside: grown minus shrunk (empty for n <= 0).
+GLINTRAIL_API HRGN BorderRegion(HRGN region, std::int32_t n);
+
 // --- Shape outlines ----------------------------------------------------------------------------
 
 // The division error of two lines with the same slope.

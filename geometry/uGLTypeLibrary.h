@@ -71,7 +71,9 @@ enum TSelectionShapeType : std::uint8_t {
   ssSquare,
   ssCircle,
   ssRoundRect,
-  ssRoundSquare
+  ssRoundSquare,
+  ssLasso,        // freehand: follows the pointer while the button is held
+  ssPolygonLasso  // a vertex per click; a double click or a click on the first vertex closes
 };
 
 enum class TLinesPattern : std::uint8_t { Dot, DotDash, Dash_2px, Dash_4px, Dash_8px };

@@ -1,0 +1,200 @@
+// The lasso, the polygon lasso and the grow, shrink and border steps, driven through the hooked
+// control's window procedure.
+#include <gtest/gtest.h>
+
+#include "support/selection_fixture.h"
+
+namespace glintrail {
+namespace {
+
+using Rects = std::vector<TRect>;
+using testing::SelectionFixture;
+
+class SelectionToolsTest : public SelectionFixture {
+ protected:
+  // Remembers the control's pixels.
+  void Baseline() {
+    baseline_.clear();
+    for (std::int32_t y = 0; y < box->ClientHeight(); ++y)
+      for (std::int32_t x = 0; x < box->ClientWidth(); ++x)
+        baseline_.push_back(Screen(x, y));
+  }
+  // The pixels of the control that differ from the baseline.
+  std::vector<TPoint> Marked() {
+    std::vector<TPoint> marked;
+    std::size_t i = 0;
+    for (std::int32_t y = 0; y < box->ClientHeight(); ++y)
+      for (std::int32_t x = 0; x < box->ClientWidth(); ++x)
+        if (Screen(x, y) != baseline_[i++]) marked.push_back({x, y});
+    return marked;
+  }
+  std::vector<TColor> baseline_;
+  // The polygon in work coordinates, under the winding rule, clipped to the 120 x 100 bounds.
+  static Rects Polygon(std::vector<TPoint> work) {
+    gdi::UniqueRgn region(gdi::CreatePolygonRgn(work.data(), int(work.size()), gdi::WINDING));
+    gdi::UniqueRgn bounds(gdi::CreateRectRgn(0, 0, 120, 100));
+    gdi::CombineRgn(region.get(), region.get(), bounds.get(), gdi::RGN_AND);
+    return testing::RectsOf(region.get());
+  }
+  void Click(TPoint p, std::uint16_t keys = 0) {
+    Move(p.X, p.Y, keys);
+    Press(p.X, p.Y, keys);
+    Release(p.X, p.Y, keys);
+  }
+};
+
+// A five-pointed star drawn in one stroke: its middle is inside twice, so only the winding rule
+// selects it; control points on the grid of every zoom below.
+const std::vector<TPoint> kStar{{30, 6}, {48, 54}, {6, 24}, {54, 24}, {12, 54}};
+
+struct ZoomCase {
+  std::int32_t zoom;
+  std::int32_t scale;  // control pixels per work pixel, or work pixels per control pixel below
+};
+const ZoomCase kZooms[] = {{-1, 2}, {0, 1}, {2, 3}};
+
+std::vector<TPoint> ToWork(const std::vector<TPoint>& control, const ZoomCase& z) {
+  std::vector<TPoint> work;
+  for (const TPoint& p : control)
+    work.push_back(z.zoom < 0 ? TPoint{p.X * z.scale, p.Y * z.scale}
+                              : TPoint{p.X / z.scale, p.Y / z.scale});
+  return work;
+}
+
+TEST_F(SelectionToolsTest, TheLassoFollowsThePointerAndSelectsItsPolygon) {
+  creator->SelectionShapeType = ssLasso;
+  for (const ZoomCase& z : kZooms) {
+    control->SetZoomFactor(z.zoom);
+    manager->LoadRegion(nullptr, {});
+    Baseline();
+    Press(kStar[0].X, kStar[0].Y);
+    for (std::size_t i = 1; i < kStar.size(); ++i)
+      Move(kStar[i].X, kStar[i].Y);
+    // The open line is drawn inverted, the closing side is not drawn yet.
+    const std::vector<TPoint> band = Marked();
+    EXPECT_NE(Screen(39, 30), kPicture) << "on the line, zoom " << z.zoom;
+    EXPECT_EQ(Screen(21, 30), kPicture) << "the closing side, zoom " << z.zoom;
+    Release(kStar.back().X, kStar.back().Y);
+    EXPECT_EQ(Selection(), Polygon(ToWork(kStar, z))) << "zoom " << z.zoom;
+    EXPECT_FALSE(Selection().empty());
+    EXPECT_TRUE(Marked().empty()) << "the band is erased, zoom " << z.zoom;
+    EXPECT_GT(band.size(), 150u);
+  }
+}
+
+TEST_F(SelectionToolsTest, ThePolygonLassoClosesOnTheFirstVertexOrADoubleClick) {
+  creator->SelectionShapeType = ssPolygonLasso;
+  for (const ZoomCase& z : kZooms) {
+    control->SetZoomFactor(z.zoom);
+    manager->LoadRegion(nullptr, {});
+    Baseline();
+    for (const TPoint& p : kStar)
+      Click(p);
+    EXPECT_TRUE(creator->Creating());
+    EXPECT_EQ(creator->LassoVertices().size(), kStar.size());
+    // The last side follows the pointer with no button held, and goes when it moves on.
+    const std::size_t sides = Marked().size();
+    Move(kStar[0].X + 2, kStar[0].Y + 1, 0);
+    EXPECT_GT(Marked().size(), sides + 20);
+    Move(kStar.back().X, kStar.back().Y, 0);
+    EXPECT_EQ(Marked().size(), sides);
+    Move(kStar[0].X + 2, kStar[0].Y + 1, 0);
+    Click({kStar[0].X + 2, kStar[0].Y + 1});  // near enough to the first vertex
+    EXPECT_FALSE(creator->Creating());
+    EXPECT_EQ(Selection(), Polygon(ToWork(kStar, z))) << "zoom " << z.zoom;
+    EXPECT_TRUE(Marked().empty()) << "zoom " << z.zoom;
+  }
+  control->SetZoomFactor(0);
+  manager->LoadRegion(nullptr, {});
+  const std::vector<TPoint> triangle{{10, 10}, {70, 10}, {40, 60}};
+  for (const TPoint& p : triangle)
+    Click(p);
+  Send(vcl::WM_LBUTTONDBLCLK, 40, 60, vcl::MK_LBUTTON);
+  Release(40, 60);
+  EXPECT_EQ(Selection(), Polygon(triangle));
+  EXPECT_FALSE(creator->Creating());
+}
+
+TEST_F(SelectionToolsTest, ThePolygonLassoTakesClicksInsideTheSelectionAndShiftAdds) {
+  Drag({20, 20}, {60, 60});
+  creator->SelectionShapeType = ssPolygonLasso;
+  Key(vcl::VK_SHIFT, true);
+  Click({80, 10}, vcl::MK_SHIFT);
+  Key(vcl::VK_SHIFT, false);
+  Click({40, 40});  // inside the selection: a vertex, not a drag
+  EXPECT_FALSE(manager->Dragging);
+  Click({100, 60});
+  Key(vcl::VK_SHIFT, true);
+  Click({80, 10}, vcl::MK_SHIFT);
+  Key(vcl::VK_SHIFT, false);
+  gdi::UniqueRgn expected(gdi::CreateRectRgn(20, 20, 60, 60));
+  const std::vector<TPoint> triangle{{80, 10}, {40, 40}, {100, 60}};
+  gdi::UniqueRgn piece(gdi::CreatePolygonRgn(triangle.data(), 3, gdi::WINDING));
+  gdi::CombineRgn(expected.get(), expected.get(), piece.get(), gdi::RGN_OR);
+  EXPECT_EQ(Selection(), testing::RectsOf(expected.get()));
+}
+
+TEST_F(SelectionToolsTest, EscapeDropsTheLassoAndKeepsTheSelection) {
+  Drag({20, 20}, {60, 60});
+  const Rects before = Selection();
+  Baseline();
+  for (const TSelectionShapeType shape : {ssPolygonLasso, ssLasso}) {
+    creator->SelectionShapeType = shape;
+    Press(80, 10);
+    Move(100, 60);
+    if (shape == ssPolygonLasso) {
+      Release(100, 60);
+      Click({100, 60});
+      Move(90, 90, 0);
+    }
+    EXPECT_FALSE(Marked().empty());
+    Key(vcl::VK_ESCAPE, true);
+    Key(vcl::VK_ESCAPE, false);
+    EXPECT_FALSE(creator->Creating());
+    EXPECT_TRUE(Marked().empty()) << "shape " << int(shape);
+    Release(90, 90);
+    EXPECT_EQ(Selection(), before) << "shape " << int(shape);
+  }
+}
+
+TEST_F(SelectionToolsTest, GrowShrinkAndBorderReplaceTheSelectionWithinTheBounds) {
+  int events = 0;
+  manager->OnSelectionChange = [&](vcl::TObject*, HRGN) { ++events; };
+  EXPECT_FALSE(manager->GrowSelection(3));  // no selection yet
+  Drag({10, 10}, {40, 30});
+  events = 0;
+  Baseline();
+  Tick();
+  const std::vector<TPoint> dashes = Marked();
+  ASSERT_FALSE(dashes.empty());
+  struct Step {
+    bool (TSelectionManager::*op)(std::int32_t);
+    std::int32_t n;
+    bool changed;
+    Rects after;
+  };
+  const Step steps[] = {
+      {&TSelectionManager::GrowSelection, 0, false, {{10, 10, 40, 30}}},
+      {&TSelectionManager::GrowSelection, 12, true, {{0, 0, 52, 42}}},  // held to the bounds
+      {&TSelectionManager::ShrinkSelection, 2, true, {{2, 2, 50, 40}}},
+      {&TSelectionManager::BorderSelection,
+       1,
+       true,
+       {{1, 1, 51, 3}, {1, 3, 3, 39}, {49, 3, 51, 39}, {1, 39, 51, 41}}},
+      {&TSelectionManager::ShrinkSelection, 1, true, {}},  // a ring 2 wide has no 3 x 3 square
+      {&TSelectionManager::ShrinkSelection, 1, false, {}},
+  };
+  int expectedEvents = 0;
+  for (const Step& s : steps) {
+    const bool changed = (manager->*s.op)(s.n);
+    expectedEvents += changed ? 1 : 0;
+    EXPECT_EQ(changed, s.changed) << "n " << s.n;
+    EXPECT_EQ(Selection(), s.after) << "n " << s.n;
+    EXPECT_EQ(events, expectedEvents) << "n " << s.n;
+  }
+  // No dash of the first outline is left; the new outline is drawn at the next tick.
+  EXPECT_TRUE(Marked().empty());
+}
+
+}  // namespace
+}  // namespace glintrail
