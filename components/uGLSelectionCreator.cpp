@@ -197,7 +197,12 @@ void TSelectionCreator::CloseLasso(TShiftState shift) {
 
 void TSelectionCreator::MouseDoubleClick(vcl::TObject* sender, TShiftState shift, std::int32_t x,
                                          std::int32_t y) {
-  if (SelectionShapeType == ssPolygonLasso && FCreating) return CloseLasso(shift);
+  if (SelectionShapeType == ssPolygonLasso && FCreating) {
+    // Some sources send the double click without the second press: its point is a vertex too.
+    const TPoint q = CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, false, {x, y});
+    if (FVertices.empty() || !ComparePoints(q, FVertices.back())) FVertices.push_back(q);
+    return CloseLasso(shift);
+  }
   MouseDown(sender, vcl::mbLeft, shift, x, y);
 }
 

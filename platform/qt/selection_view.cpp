@@ -214,7 +214,8 @@ int SelectionView::shape() const {
   return parts_->creator->SelectionShapeType;
 }
 void SelectionView::setShape(int shape) {
-  parts_->creator->SelectionShapeType = TSelectionShapeType(std::clamp(shape, 0, 5));
+  parts_->creator->SelectionShapeType =
+      TSelectionShapeType(std::clamp(shape, 0, int(ssPolygonLasso)));
 }
 int SelectionView::pattern() const {
   return int(parts_->manager->LinesPattern());
@@ -318,6 +319,19 @@ void SelectionView::invert() {
 
 void SelectionView::clear() {
   parts_->manager->LoadRegion(nullptr, {});  // reports the change
+}
+
+// Each reports a change through the manager.
+void SelectionView::grow(int pixels) {
+  parts_->manager->GrowSelection(pixels);
+}
+
+void SelectionView::shrink(int pixels) {
+  parts_->manager->ShrinkSelection(pixels);
+}
+
+void SelectionView::border(int pixels) {
+  parts_->manager->BorderSelection(pixels);
 }
 
 }  // namespace glintrail::qt

@@ -38,11 +38,12 @@ class GLINTRAIL_API SelectionView : public QWidget {
   QString errorString() const;
 
   // The creator's shape (0 rectangle, 1 ellipse, 2 square, 3 circle, 4 rounded rectangle,
-  // 5 rounded square), the dash pattern (0 to 4), the crawl's direction, the tick interval in
-  // milliseconds, the corner rounding in percent, the zoom (0 to 15: each picture pixel
-  // (zoom + 1) squared logical pixels) and the scroll position in device pixels. On a screen of
-  // whole device pixel ratio n a picture pixel is an n x n block and the dashes one device
-  // pixel wide.
+  // 5 rounded square, 6 freehand lasso, 7 polygon lasso: a vertex per click, closed by a double
+  // click or a click on the first vertex, dropped by Esc), the dash pattern (0 to 4), the crawl's
+  // direction, the tick interval in milliseconds, the corner rounding in percent, the zoom (0 to
+  // 15: each picture pixel (zoom + 1) squared logical pixels) and the scroll position in device
+  // pixels. On a screen of whole device pixel ratio n a picture pixel is an n x n block and the
+  // dashes one device pixel wide.
   int shape() const;
   void setShape(int shape);
   int pattern() const;
@@ -69,6 +70,11 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void selectAll();
   void invert();
   void clear();
+  // Grows or shrinks the selection by whole picture pixels (a square reach), or keeps a band
+  // that many pixels either side of its outline; within the picture.
+  void grow(int pixels);
+  void shrink(int pixels);
+  void border(int pixels);
 
  signals:
   // After every change of the selection: a new shape, an add, a cut, a move, select all,

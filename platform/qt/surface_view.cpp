@@ -40,6 +40,8 @@ int VirtualKey(int key) {
       return vcl::VK_CONTROL;
     case Qt::Key_Alt:
       return vcl::VK_MENU;
+    case Qt::Key_Escape:
+      return vcl::VK_ESCAPE;
     default:
       return 0;
   }
@@ -122,6 +124,10 @@ void SurfaceView::mousePressEvent(QMouseEvent* event) {
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* event) {
   SendMouse(vcl::WM_MOUSEMOVE, event);
+}
+
+void SurfaceView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) SendMouse(vcl::WM_LBUTTONDBLCLK, event);
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {

@@ -63,6 +63,26 @@ TEST_F(SelectionViewTest, DragsMakeAddCutAndMoveTheSelectionAndReportEachChangeO
   EXPECT_EQ(spy->count(), 4);
 }
 
+TEST_F(SelectionViewTest, APolygonLassoTakesClicksClosesOnADoubleClickAndEscapeDropsIt) {
+  view->setShape(7);
+  EXPECT_EQ(view->shape(), 7);
+  for (const QPoint p : {QPoint(20, 20), QPoint(100, 20), QPoint(100, 80)})
+    QTest::mouseClick(surface, Qt::LeftButton, {}, p);
+  QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(20, 80));
+  EXPECT_EQ(spy->count(), 1);
+  EXPECT_EQ(view->selection(), QRegion(20, 20, 80, 60));
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(110, 90));
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 90));
+  QTest::keyClick(surface, Qt::Key_Escape);
+  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 110));
+  EXPECT_EQ(spy->count(), 1);  // the dropped lasso changed nothing, the new one goes on
+  view->grow(2);
+  EXPECT_EQ(view->selection(), QRegion(18, 18, 84, 64));
+  view->shrink(4);
+  EXPECT_EQ(view->selection(), QRegion(22, 22, 76, 56));
+  EXPECT_EQ(spy->count(), 3);
+}
+
 TEST_F(SelectionViewTest, TheMaskAndThePathAgreeWithTheRegion) {
   view->setSelection(QRegion(10, 10, 50, 40) - QRegion(20, 20, 10, 10));
   EXPECT_EQ(spy->count(), 1);
