@@ -145,6 +145,22 @@ GLINTRAIL_API HRGN ShrinkRegion(HRGN region, std::int32_t n);
 // A band along the outline, n pixels inside and n outside: grown minus shrunk (empty for n <= 0).
 GLINTRAIL_API HRGN BorderRegion(HRGN region, std::int32_t n);
 
+// --- Outlines and selections out -------------------------------------------------------------
+
+// SVG path data: "M x y" then H, V or L per point (C for each three Bezier points), "Z" closing
+// each closed figure. A traced outline runs clockwise around pieces and counter-clockwise around
+// holes, so fill-rule "evenodd" and "nonzero" both give the region back.
+GLINTRAIL_API std::string TPathToSvgPath(const TPath& path);
+// A whole SVG document of the given size, filling the path even-odd in black.
+GLINTRAIL_API std::string TPathToSvg(const TPath& path, std::int32_t width, std::int32_t height);
+// JSON: {"fillRule":"evenodd","figures":[{"closed":true,"hole":false,"points":[[x,y],...]},...]};
+// a hole is a closed figure running counter-clockwise on the screen (y down).
+GLINTRAIL_API std::string TPathToJson(const TPath& path);
+// The region as an 8-bit mask (rows `stride` bytes apart): 255 inside, 0 outside; region points
+// map straight to pixels, and what lies off the buffer is left out.
+GLINTRAIL_API void RegionToMask(HRGN region, std::uint8_t* pixels, std::int32_t width,
+                                std::int32_t height, std::ptrdiff_t stride);
+
 // --- Shape outlines ----------------------------------------------------------------------------
 
 // The division error of two lines with the same slope.
