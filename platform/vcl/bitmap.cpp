@@ -119,11 +119,36 @@ void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
   Replace(detail::DecodePicture(bytes));
 }
 
-void TBitmap::LoadFromFile(const std::string& path) {
+namespace {
+
+std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EInvalidGraphic("Cannot open file \"" + path + "\"");
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  LoadFromMemory(bytes);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  LoadFromMemory(ReadPictureFile(path));
+}
+
+TMaskPicture LoadMaskPicture(const std::string& path) {
+  gdi::UniqueObject<gdi::BitmapObject> bitmap(detail::DecodePicture(ReadPictureFile(path), true));
+  const gdi::Surface& s = bitmap->Pixels();
+  TMaskPicture mask{s.Width(), s.Height(), bitmap->Format() == gdi::PixelFormat::Bits32, {}};
+  mask.Values.resize(std::size_t(s.Width()) * std::size_t(s.Height()));
+  std::uint8_t* out = mask.Values.data();
+  for (std::int32_t y = 0; y < s.Height(); ++y) {
+    const gdi::Pixel* row = s.Row(y);
+    for (std::int32_t x = 0; x < s.Width(); ++x) {
+      const gdi::Pixel p = row[x];
+      const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      *out++ = mask.FromAlpha ? std::uint8_t(p >> 24)
+                              : std::uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+    }
+  }
+  return mask;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "glintrail/platform/gdi/gdi.h"
 #include "glintrail/platform/vcl/classes.h"
@@ -250,5 +251,16 @@ class GLINTRAIL_API TBitmap : public TPersistent {
   gdi::UniqueObject<gdi::BitmapObject> handle_;
   std::unique_ptr<BitmapCanvas> canvas_;
 };
+
+// The 8-bit mask a picture file holds: its alpha channel when it has one (a PNG with an alpha
+// channel or a transparent colour), otherwise its luminance (0.299 R + 0.587 G + 0.114 B,
+// rounded); rows of Width values, top to bottom. Throws as TBitmap::LoadFromFile.
+struct GLINTRAIL_API TMaskPicture {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  bool FromAlpha = false;
+  std::vector<std::uint8_t> Values;
+};
+GLINTRAIL_API TMaskPicture LoadMaskPicture(const std::string& path);
 
 }  // namespace glintrail::vcl

@@ -193,7 +193,7 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes) {
+gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes, bool keepAlpha) {
   PngSource source{bytes, ImageDataBytes(bytes)};
   PngTarget target;
   PngReader reader;
@@ -201,8 +201,9 @@ gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes) {
   png_set_error_fn(reader.png, &source, PngError, PngWarning);
   if (!ReadPng(reader.png, reader.info, source, target))
     Invalid(source.message[0] != 0 ? source.message : "the PNG data is damaged");
-  for (gdi::Pixel& p : target.bitmap->Pixels().Pixels())
-    p |= gdi::kOpaque;  // pictures are shown opaque
+  if (!keepAlpha || target.bitmap->Format() != gdi::PixelFormat::Bits32)
+    for (gdi::Pixel& p : target.bitmap->Pixels().Pixels())
+      p |= gdi::kOpaque;  // pictures are shown opaque
   return target.bitmap.release();
 }
 
@@ -245,10 +246,10 @@ std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface) {
   return out;
 }
 
-gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes) {
+gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool keepAlpha) {
   static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
-    return DecodePng(bytes);
+    return DecodePng(bytes, keepAlpha);
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes);
   Invalid("the file is neither a BMP nor a PNG picture");
 }

@@ -10,8 +10,9 @@
 namespace glintrail::vcl::detail {
 
 // A new bitmap holding the BMP or PNG picture; throws EInvalidGraphic for a file that is
-// damaged, truncated, of an unsupported kind, or larger than TBitmap::kMaxPixels.
-gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes);
+// damaged, truncated, of an unsupported kind, or larger than TBitmap::kMaxPixels. Pictures are
+// made opaque unless keepAlpha asks for a PNG's alpha (a 32-bit bitmap then holds it).
+gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool keepAlpha = false);
 
 // The surface as a PNG file's bytes (8-bit RGB); throws EInvalidGraphic.
 std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface);
