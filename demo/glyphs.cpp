@@ -80,4 +80,14 @@ QIcon MagnifierGlyph() {
   });
 }
 
+QIcon GrowGlyph() {
+  return Glyph([](QPainter& p) {
+    p.fillRect(5, 5, 6, 6, Qt::black);  // the selection, and around it the grown outline
+    QPen pen(Qt::black, 1, Qt::CustomDashLine);
+    pen.setDashPattern({2, 2});
+    p.setPen(pen);
+    p.drawRect(1, 1, 13, 13);
+  });
+}
+
 }  // namespace glintrail::demo

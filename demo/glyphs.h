@@ -10,5 +10,6 @@ QIcon ArrowGlyph();
 QIcon RefreshGlyph();
 QIcon TextGlyph();
 QIcon MagnifierGlyph();
+QIcon GrowGlyph();
 
 }  // namespace glintrail::demo

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "uExtractData.h"
@@ -144,6 +146,10 @@ class Tour {
           "the outline shows black and white dashes");
   }
   void Begin(const std::string& step) { step_ = step; }
+  // The steps of the selection tools beyond the designed shapes.
+  void SelectionTools(std::uint32_t tick);
+  // The polygon's pixels within the drawing bounds (winding rule), in picture coordinates.
+  std::vector<TRect> Polygon(const std::vector<TPoint>& points);
 
   TfrmShowcase& w_;
   QString dir_;
@@ -329,6 +335,98 @@ void Tour::Run() {
   Check(w_.SelectionManager1->Direction() == dReverse, "the direction follows the list");
   Pump(int(tick) + 50);
   Shot("pattern-direction");
+  Choose(w_.cbLinePattern, 3);
+  Choose(w_.cbDirection, 0);
+
+  SelectionTools(tick);
+}
+
+std::vector<TRect> Tour::Polygon(const std::vector<TPoint>& points) {
+  gdi::UniqueRgn region(gdi::CreatePolygonRgn(points.data(), int(points.size()), gdi::WINDING));
+  gdi::CombineRgn(region.get(), region.get(), w_.SelectionControl1->DrawingBounds().Region(),
+                  gdi::RGN_AND);
+  TRegion data;
+  ExtractRegionData(region.get(), data);
+  return data.Rects;
+}
+
+void Tour::SelectionTools(std::uint32_t tick) {
+  Begin("magic wand");
+  Choose(w_.cbToolShape, TfrmShowcase::kMagicWandTool);
+  Check(w_.seTolerance->isVisible() && w_.chkContiguous->isVisible() &&
+            !w_.seRoundCorner->isVisible(),
+        "the wand's tolerance and contiguity take the corner rounding's place");
+  const TPoint seed{60, 175};
+  const TColor seedColour = PictureAt(seed);
+  Press(seed);
+  Release(seed);
+  const int tolerance = w_.seTolerance->value();
+  bool near = !Selection().empty();
+  gdi::HRGN wand = w_.SelectionManager1->GetRegion();
+  for (std::int32_t y = 0; y < w_.Image1->Picture().Height(); y += 3)
+    for (std::int32_t x = 0; x < w_.Image1->Picture().Width(); x += 3) {
+      if (!gdi::PtInRegion(wand, x, y)) continue;
+      const TColor c = PictureAt({x, y});
+      for (const int shift : {0, 8, 16})
+        near = near &&
+               std::abs(int((c >> shift) & 0xFF) - int((seedColour >> shift) & 0xFF)) <= tolerance;
+    }
+  Check(near && gdi::PtInRegion(wand, seed.X, seed.Y),
+        "the wand selects the clicked pixel and only colours within the tolerance");
+  Check(!w_.SelectionManager1->Dragging, "a click inside the selection is a wand click, no drag");
+  Pump(int(tick) * 2 + 50);
+  Shot("magic-wand");
+
+  Begin("lasso");
+  Choose(w_.cbToolShape, TfrmShowcase::kLassoTool);
+  const std::vector<TPoint> loop{{40, 60},   {90, 40},   {150, 70}, {200, 50},
+                                 {230, 120}, {160, 170}, {80, 150}, {60, 110}};
+  Press(loop[0]);
+  for (std::size_t i = 1; i < loop.size(); ++i)
+    MoveHeld(loop[i]);
+  Check(ScreenAt({65, 50}) != PictureAt({65, 50}) || ScreenAt({64, 50}) != PictureAt({64, 50}) ||
+            ScreenAt({66, 50}) != PictureAt({66, 50}),
+        "the lasso's line is drawn while the button is held");
+  Shot("lasso-band");
+  Release(loop.back());
+  Check(Selection() == Polygon(loop), "the lasso selects the polygon of the pointer's path");
+  Pump(int(tick) + 50);
+  Shot("lasso");
+
+  Begin("polygon lasso");
+  Choose(w_.cbToolShape, TfrmShowcase::kPolygonLassoTool);
+  const std::vector<TPoint> corners{{120, 30}, {270, 60}, {250, 180}, {140, 150}, {100, 90}};
+  for (const TPoint& c : corners) {
+    Mouse(QEvent::MouseMove, ToScreen(c), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    Press(c);
+    Release(c);
+  }
+  Mouse(QEvent::MouseMove, ToScreen({110, 40}), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  Pump(20);
+  Check(w_.SelectionCreator1->Creating(), "the polygon stays open between clicks");
+  Shot("polygon-lasso-band");
+  Mouse(QEvent::MouseButtonDblClick, ToScreen(corners.back()), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+  Release(corners.back());
+  Check(!w_.SelectionCreator1->Creating() && Selection() == Polygon(corners),
+        "a double click closes the polygon and selects it");
+  Pump(int(tick) + 50);
+  Shot("polygon-lasso");
+
+  Begin("grow");
+  HRGN copy = nullptr;
+  CopyRegion(copy, w_.SelectionManager1->GetRegion());
+  gdi::UniqueRgn before(copy);
+  w_.btnModify->menu()->actions().at(1)->trigger();  // "Grow by 4 pixels"
+  Pump(20);
+  gdi::UniqueRgn grown(GrowRegion(before.get(), 4));
+  gdi::CombineRgn(grown.get(), grown.get(), w_.SelectionControl1->DrawingBounds().Region(),
+                  gdi::RGN_AND);
+  Check(gdi::EqualRgn(grown.get(), w_.SelectionManager1->GetRegion()),
+        "the selection grows by four pixels every way");
+  Pump(int(tick) + 50);
+  Shot("grow");
+  Choose(w_.cbToolShape, 0);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <cmath>
 
 #include "builtin_picture.h"
 #include "glintrail/components/Glintrail.h"
@@ -163,6 +166,7 @@ void TfrmShowcase::BuildControls() {
   cbToolShape = Place(new QComboBox(pnlSelection), 4, 20, 106, 21);
   cbToolShape->addItems(
       {"Rectangle", "Ellipse", "Square", "Circle", "Round Rectangle", "Round Square"});
+  cbToolShape->addItems({"Lasso", "Polygon Lasso", "Magic Wand"});
   cbLinePattern = Place(new QComboBox(pnlSelection), 4, 57, 106, 21);
   cbLinePattern->addItems({"Dot", "Dot Dash", "Dash 2px", "Dash 4px", "Dash 8px"});
   seRoundCorner = Place(new QSpinBox(pnlSelection), 63, 123, 45, 22);
@@ -198,6 +202,40 @@ void TfrmShowcase::BuildControls() {
   connect(btnText, &QPushButton::clicked, this, [this] { btnTextClick(); });
   connect(btnExtractData, &QPushButton::clicked, this, [this] { btnExtractDataClick(); });
   connect(chkLockToImage, &QCheckBox::clicked, this, [this] { chkLockToImageClick(); });
+  BuildToolControls();
+}
+
+void TfrmShowcase::BuildToolControls() {
+  // Beside the designed buttons: a menu of the steps that grow, shrink or border the selection.
+  btnModify = SpeedButton(pnlControl, GrowGlyph(), 88, 5);
+  btnModify->setToolTip(QStringLiteral("Grow, shrink or border the selection"));
+  btnModify->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(btnModify);
+  struct Entry {
+    const char* text;
+    bool (TSelectionManager::*step)(std::int32_t);
+    std::int32_t pixels;
+  };
+  for (const Entry& e : {Entry{"Grow by 1 pixel", &TSelectionManager::GrowSelection, 1},
+                         Entry{"Grow by 4 pixels", &TSelectionManager::GrowSelection, 4},
+                         Entry{"Shrink by 1 pixel", &TSelectionManager::ShrinkSelection, 1},
+                         Entry{"Shrink by 4 pixels", &TSelectionManager::ShrinkSelection, 4},
+                         Entry{"Border of 2 pixels", &TSelectionManager::BorderSelection, 2}})
+    menu->addAction(QString::fromUtf8(e.text), this,
+                    [this, e] { ModifySelection(e.step, e.pixels); });
+  btnModify->setMenu(menu);
+
+  // The wand's options take the corner rounding's place, which the wand has no use for.
+  lblTolerance = RightLabel(pnlSelection, QStringLiteral("Tolerance"), 9, 121);
+  seTolerance = Place(new QSpinBox(pnlSelection), 63, 117, 45, 20);
+  seTolerance->setRange(0, 255);
+  seTolerance->setValue(32);
+  chkContiguous = Place(new QCheckBox(QStringLiteral("Contiguous"), pnlSelection), 11, 138, 97, 14);
+  chkContiguous->setChecked(true);
+  for (QWidget* w : {static_cast<QWidget*>(lblTolerance), static_cast<QWidget*>(seTolerance),
+                     static_cast<QWidget*>(chkContiguous)})
+    w->setVisible(false);
+  ScrollBox1View->Surface().installEventFilter(this);
 }
 
 void TfrmShowcase::resizeEvent(QResizeEvent*) {
@@ -230,9 +268,56 @@ void TfrmShowcase::ScrollBoxResize() {
 
 void TfrmShowcase::cbToolShapeChange() {
   const int index = cbToolShape->currentIndex();
-  SelectionCreator1->SelectionShapeType = TSelectionShapeType(index);
-  lblCornerRounding->setEnabled(index > 3);
-  seRoundCorner->setEnabled(index > 3);
+  SelectionCreator1->CancelCreation();  // a lasso still open goes with the tool
+  const bool wand = index == kMagicWandTool;
+  SelectionCreator1->SetEnabled(!wand);
+  if (!wand) SelectionCreator1->SelectionShapeType = TSelectionShapeType(index);
+  const bool rounded = index == 4 || index == 5;
+  lblCornerRounding->setEnabled(rounded);
+  seRoundCorner->setEnabled(rounded);
+  lblCornerRounding->setVisible(!wand);
+  seRoundCorner->setVisible(!wand);
+  lblTolerance->setVisible(wand);
+  seTolerance->setVisible(wand);
+  chkContiguous->setVisible(wand);
+  const char* hint =
+      wand ? "Click a colour to select it. Use the SHIFT key to add or CTRL to remove."
+      : index == kPolygonLassoTool
+          ? "Click the corners; double-click or click the first one to close, ESC to cancel."
+          : "Draw a selection marquee. Use the SHIFT key to add or CTRL to remove.";
+  StatusBar1->setText(QString::fromUtf8(hint));
+}
+
+bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if (watched != &ScrollBox1View->Surface() || !WandChosen() || !btnSelectionOnOff->isChecked() ||
+      !(press || type == QEvent::MouseButtonRelease))
+    return QWidget::eventFilter(watched, event);
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (press && mouse->button() == Qt::LeftButton) {
+    const double scale = ScrollBox1View->Surface().devicePixelRatioF();
+    const QPointF p = mouse->position() * scale;
+    vcl::TShiftState shift = 0;
+    if (mouse->modifiers() & Qt::ShiftModifier) shift |= vcl::ssShift;
+    if (mouse->modifiers() & Qt::ControlModifier) shift |= vcl::ssCtrl;
+    WandClick({std::int32_t(std::floor(p.x())), std::int32_t(std::floor(p.y()))}, shift);
+  }
+  return true;  // neither a drag of the selection nor a shape starts under the wand
+}
+
+void TfrmShowcase::WandClick(TPoint client, vcl::TShiftState shift) {
+  SetFloating(false);
+  const TPoint at = SubtractPoints(client, SelectionControl1->DrawingBounds().GetStartPoint());
+  gdi::UniqueRgn region(
+      RegionFromColor(Image1->Picture(), at, seTolerance->value(), chkContiguous->isChecked()));
+  SelectionManager1->LoadRegion(region.get(), shift);
+}
+
+void TfrmShowcase::ModifySelection(bool (TSelectionManager::*step)(std::int32_t),
+                                   std::int32_t pixels) {
+  SetFloating(false);
+  (SelectionManager1->*step)(pixels);
 }
 
 void TfrmShowcase::cbLinePatternChange() {

@@ -35,6 +35,7 @@ class TfrmShowcase : public QWidget {
   QToolButton* btnSelectionOnOff = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   QToolButton* btnRefresh = nullptr;
+  QToolButton* btnModify = nullptr;  // grow, shrink and border, from its menu
   QFrame* pnlSelection = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label5 = nullptr;
@@ -48,6 +49,10 @@ class TfrmShowcase : public QWidget {
   QPushButton* btnText = nullptr;
   QComboBox* cbDirection = nullptr;
   QCheckBox* chkLockToImage = nullptr;
+  // The magic wand's options, shown in place of the corner rounding while the wand is chosen.
+  QLabel* lblTolerance = nullptr;
+  QSpinBox* seTolerance = nullptr;
+  QCheckBox* chkContiguous = nullptr;
   QPushButton* btnExtractData = nullptr;
   qt::ScrollBoxView* ScrollBox1View = nullptr;
 
@@ -64,6 +69,14 @@ class TfrmShowcase : public QWidget {
   void btnTextClick();
   void btnExtractDataClick();
   void chkLockToImageClick();
+  // A click with the magic wand at a point of the scroll box's client area.
+  void WandClick(TPoint client, vcl::TShiftState shift);
+  void ModifySelection(bool (TSelectionManager::*step)(std::int32_t), std::int32_t pixels);
+  // The entries of the tool list after the six shapes.
+  static constexpr int kLassoTool = 6;
+  static constexpr int kPolygonLassoTool = 7;
+  static constexpr int kMagicWandTool = 8;
+  bool WandChosen() const { return cbToolShape->currentIndex() == kMagicWandTool; }
   void SelectionManager1SelectionChange(vcl::TObject* sender, HRGN region);
   void SelectionManager1MouseDown(vcl::TObject* sender, vcl::TMouseButton button,
                                   vcl::TShiftState shift, std::int32_t x, std::int32_t y);
@@ -80,9 +93,12 @@ class TfrmShowcase : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Takes the scroll box's presses while the magic wand is chosen.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildToolControls();
   void BuildComponents();
   void SetFloating(bool value);
   void SetDragging(bool value) { FDragging = value; }
