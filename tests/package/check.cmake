@@ -59,3 +59,10 @@ run("building the make consumer" "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc
     make -s -C "${WORK_DIR}/make" consumer)
 run("running the make consumer" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
     "${WORK_DIR}/make/consumer")
+
+# The installed command-line tool finds the installed library by itself.
+execute_process(COMMAND "${prefix}/bin/glintrail-trace" "${SOURCE_DIR}/../data/mask-alpha.png"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE svg ERROR_VARIABLE err)
+if(rc OR NOT svg MATCHES "d=\"M2 2H8V6H2ZM4 3V5H6V3Z\"")
+  message(FATAL_ERROR "the installed glintrail-trace failed (${rc}): ${err}${svg}")
+endif()
