@@ -27,16 +27,25 @@ void AddRowRuns(gdi::BandBuilder& bands, std::int32_t y, std::int32_t width, In 
   }
 }
 
-// Whether a pixel is within the tolerance of the seed's colour, channel by channel.
-struct Near {
-  gdi::Pixel seed;
-  int tolerance;
-  bool operator()(gdi::Pixel p) const {
-    auto channel = [](gdi::Pixel v, int shift) { return int((v >> shift) & 0xFF); };
-    for (const int shift : {0, 8, 16})
-      if (std::abs(channel(p, shift) - channel(seed, shift)) > tolerance) return false;
-    return true;
+// Whether a pixel is within the tolerance of the seed's colour, channel by channel: each channel
+// in [low, low + span], one unsigned comparison per channel.
+class Near {
+ public:
+  Near(gdi::Pixel seed, int tolerance) {
+    for (int c = 0; c < 3; ++c) {
+      const int v = int((seed >> (8 * c)) & 0xFF);
+      const int low = std::max(0, v - tolerance), high = std::min(255, v + tolerance);
+      low_[c] = unsigned(low);
+      span_[c] = unsigned(high - low);
+    }
   }
+  bool operator()(gdi::Pixel p) const {
+    return (p & 0xFF) - low_[0] <= span_[0] && ((p >> 8) & 0xFF) - low_[1] <= span_[1] &&
+           ((p >> 16) & 0xFF) - low_[2] <= span_[2];
+  }
+
+ private:
+  unsigned low_[3], span_[3];
 };
 
 }  // namespace
@@ -59,7 +68,7 @@ HRGN RegionFromColor(const vcl::TBitmap& bitmap, TPoint seed, std::int32_t toler
   if (handle == nullptr) return bands.Finish();
   const gdi::Surface& s = handle->Pixels();
   if (!s.Contains(seed.X, seed.Y)) return bands.Finish();
-  const Near near{s.At(seed.X, seed.Y), std::clamp(tolerance, 0, 255)};
+  const Near near(s.At(seed.X, seed.Y), std::clamp(tolerance, 0, 255));
   if (!contiguous) {
     for (std::int32_t y = 0; y < s.Height(); ++y) {
       const gdi::Pixel* row = s.Row(y);

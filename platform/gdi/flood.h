@@ -5,6 +5,8 @@
 
 #include <pixman.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -30,13 +32,31 @@ std::vector<pixman_box32_t> FloodRuns(const Surface& s, TPoint seed, InArea inAr
       --left;
     while (right < s.Width() && open(right, y))
       ++right;
-    for (std::int32_t i = left; i < right; ++i) {
-      const std::size_t k = std::size_t(y) * width + std::size_t(i);
-      taken[k / 64] |= std::uint64_t(1) << (k % 64);
+    // Marks bits [first, last) a word at a time.
+    const std::size_t first = std::size_t(y) * width + std::size_t(left),
+                      last = std::size_t(y) * width + std::size_t(right);
+    for (std::size_t k = first; k < last;) {
+      const std::size_t bit = k % 64, n = std::min<std::size_t>(64 - bit, last - k);
+      taken[k / 64] |= (n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1)) << bit;
+      k += n;
     }
     runs.push_back({left, y, right, y + 1});
     stack.push_back(runs.back());
     return right;
+  };
+  // The first pixel of [x, end) on row y not taken yet (end when none): taken stretches, such as
+  // the run the scan came from, are skipped a word at a time.
+  auto untaken = [&](std::int32_t x, std::int32_t end, std::int32_t y) {
+    const std::size_t row = std::size_t(y) * width;
+    std::size_t k = row + std::size_t(x);
+    const std::size_t stop = row + std::size_t(end);
+    while (k < stop) {
+      const std::uint64_t free = ~taken[k / 64] >> (k % 64);
+      if (free != 0)
+        return std::int32_t(std::min(k + std::size_t(std::countr_zero(free)), stop) - row);
+      k += 64 - k % 64;
+    }
+    return end;
   };
   takeRun(seed.X, seed.Y);
   while (!stack.empty()) {
@@ -44,8 +64,8 @@ std::vector<pixman_box32_t> FloodRuns(const Surface& s, TPoint seed, InArea inAr
     stack.pop_back();
     for (const std::int32_t ny : {run.y1 - 1, run.y1 + 1}) {
       if (ny < 0 || ny >= s.Height()) continue;
-      for (std::int32_t x = run.x1; x < run.x2;)
-        x = open(x, ny) ? takeRun(x, ny) : x + 1;
+      for (std::int32_t x = untaken(run.x1, run.x2, ny); x < run.x2; x = untaken(x, run.x2, ny))
+        x = inArea(x, ny) ? takeRun(x, ny) : x + 1;
     }
   }
   return runs;
