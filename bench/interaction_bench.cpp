@@ -339,6 +339,34 @@ void BM_Yardstick_OnePassOverPixels_Large(benchmark::State& state) {
   }
 }
 
+// Grow and shrink by n on the 1024-square selections: the cost follows rectangles times n (one
+// band sweep, the window of bands crossing a row about n deep for one-row bands).
+void BM_Grow(benchmark::State& state) {
+  const Input& input = state.range(0) == 0 ? BlobInput(1024) : NoiseInput(1024);
+  const auto n = std::int32_t(state.range(1));
+  for (auto _ : state)
+    gdi::UniqueRgn grown(GrowRegion(input.region.get(), n));
+  ReportSelection(state, input);
+}
+
+void BM_Shrink(benchmark::State& state) {
+  const Input& input = state.range(0) == 0 ? BlobInput(1024) : NoiseInput(1024);
+  const auto n = std::int32_t(state.range(1));
+  for (auto _ : state)
+    gdi::UniqueRgn shrunk(ShrinkRegion(input.region.get(), n));
+  ReportSelection(state, input);
+}
+
+void MorphologyArgs(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t kind : {0, 1})
+    for (const std::int64_t n : {1, 4, 16})
+      b->Args({kind, n});
+  b->ArgNames({"noise", "n"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Grow)->Apply(MorphologyArgs);
+BENCHMARK(BM_Shrink)->Apply(MorphologyArgs);
+
 void SelectionArgs(benchmark::internal::Benchmark* b) {
   for (const std::int64_t kind : {0, 1})
     for (const std::int64_t size : {1024, 4096})

@@ -1,10 +1,11 @@
 // Grow, shrink and border: dilation and erosion by a square of side 2n + 1, on region bands.
 //
 // The square is separable: widen every run by n, then let every band reach n rows further up and
-// down. The vertical step is a sweep over the bands: the widened bands are ordered by both their
-// tops and their bottoms, so the bands crossing a row form a sliding window, and each output band
-// is the union of the window's runs. Erosion is the complement of the dilated complement, taken
-// inside the region's box grown by n (outside the region counts as unselected).
+// down; a reach of n is taken in steps of 1, 2, 4, ... The vertical step is a sweep over the bands:
+// the widened bands are ordered by both their tops and their bottoms, so the bands crossing a row
+// form a sliding window, and each output band is the union of the window's runs. Erosion is the
+// complement of the dilated complement, taken inside the region's box grown by n (outside the
+// region counts as unselected).
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -39,7 +40,7 @@ std::vector<Band> BandsOf(std::span<const Box> boxes) {
 }
 
 // Every band reaching n rows further up and down, its runs n pixels further left and right.
-HRGN Dilate(HRGN region, std::int32_t n) {
+HRGN DilateOnce(HRGN region, std::int32_t n) {
   const std::span<const Box> boxes = gdi::RegionBoxes(region);
   const std::vector<Band> bands = BandsOf(boxes);
   gdi::BandBuilder out;
@@ -69,6 +70,20 @@ HRGN Dilate(HRGN region, std::int32_t n) {
       ++lo;
   }
   return out.Finish();
+}
+
+// Squares add: reaching a, then b, is reaching a + b. Steps of 1, 2, 4, ... keep the sweep's
+// window shallow while the region, filling up, usually loses rectangles.
+HRGN Dilate(HRGN region, std::int32_t n) {
+  gdi::UniqueRgn current;
+  std::int32_t step = 1;
+  for (std::int32_t left = n; left > 0;) {
+    const std::int32_t reach = std::min(step, left);
+    current.reset(DilateOnce(current ? current.get() : region, reach));
+    left -= reach;
+    step = reach > INT32_MAX / 2 ? INT32_MAX : 2 * reach;
+  }
+  return current.release();
 }
 
 HRGN Erode(HRGN region, std::int32_t n) {

@@ -25,7 +25,7 @@ bool Square(const PixelSet& set, std::int32_t x, std::int32_t y, std::int32_t n,
 TEST_F(MorphologyTest, GrowShrinkAndBorderMatchThePixelModel) {
   std::mt19937 rng(41);
   for (int round = 0; round < 120; ++round) {
-    const std::int32_t n = 1 + round % 4;
+    const std::int32_t n = round % 5 == 4 ? 6 + round % 4 : 1 + round % 4;  // steps 1, 2, 4, ...
     PixelSet shapes(0, 0, 12 + round % 29, 8 + round % 17);
     testing::PaintRandomShapes(shapes, rng);
     gdi::UniqueRgn region(testing::RegionOf(shapes));
