@@ -84,6 +84,8 @@ TfrmShowcase::TfrmShowcase() {
 
 TfrmShowcase::~TfrmShowcase() {
   SetFloating(false);
+  if (FWandSurface != nullptr) FWandSurface->removeEventFilter(this);
+  FWandSurface = nullptr;
   delete ScrollBox1View;  // the view goes before the controls it shows
   ScrollBox1View = nullptr;
   Root.reset();
@@ -213,14 +215,14 @@ void TfrmShowcase::BuildToolControls() {
   auto* menu = new QMenu(btnModify);
   struct Entry {
     const char* text;
-    bool (TSelectionManager::*step)(std::int32_t);
+    TModify step;
     std::int32_t pixels;
   };
-  for (const Entry& e : {Entry{"Grow by 1 pixel", &TSelectionManager::GrowSelection, 1},
-                         Entry{"Grow by 4 pixels", &TSelectionManager::GrowSelection, 4},
-                         Entry{"Shrink by 1 pixel", &TSelectionManager::ShrinkSelection, 1},
-                         Entry{"Shrink by 4 pixels", &TSelectionManager::ShrinkSelection, 4},
-                         Entry{"Border of 2 pixels", &TSelectionManager::BorderSelection, 2}})
+  for (const Entry& e :
+       {Entry{"Grow by 1 pixel", TModify::Grow, 1}, Entry{"Grow by 4 pixels", TModify::Grow, 4},
+        Entry{"Shrink by 1 pixel", TModify::Shrink, 1},
+        Entry{"Shrink by 4 pixels", TModify::Shrink, 4},
+        Entry{"Border of 2 pixels", TModify::Border, 2}})
     menu->addAction(QString::fromUtf8(e.text), this,
                     [this, e] { ModifySelection(e.step, e.pixels); });
   btnModify->setMenu(menu);
@@ -235,7 +237,8 @@ void TfrmShowcase::BuildToolControls() {
   for (QWidget* w : {static_cast<QWidget*>(lblTolerance), static_cast<QWidget*>(seTolerance),
                      static_cast<QWidget*>(chkContiguous)})
     w->setVisible(false);
-  ScrollBox1View->Surface().installEventFilter(this);
+  FWandSurface = &ScrollBox1View->Surface();
+  FWandSurface->installEventFilter(this);
 }
 
 void TfrmShowcase::resizeEvent(QResizeEvent*) {
@@ -291,12 +294,12 @@ void TfrmShowcase::cbToolShapeChange() {
 bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-  if (watched != &ScrollBox1View->Surface() || !WandChosen() || !btnSelectionOnOff->isChecked() ||
+  if (watched != FWandSurface || !WandChosen() || !btnSelectionOnOff->isChecked() ||
       !(press || type == QEvent::MouseButtonRelease))
     return QWidget::eventFilter(watched, event);
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (press && mouse->button() == Qt::LeftButton) {
-    const double scale = ScrollBox1View->Surface().devicePixelRatioF();
+    const double scale = FWandSurface->devicePixelRatioF();
     const QPointF p = mouse->position() * scale;
     vcl::TShiftState shift = 0;
     if (mouse->modifiers() & Qt::ShiftModifier) shift |= vcl::ssShift;
@@ -314,10 +317,19 @@ void TfrmShowcase::WandClick(TPoint client, vcl::TShiftState shift) {
   SelectionManager1->LoadRegion(region.get(), shift);
 }
 
-void TfrmShowcase::ModifySelection(bool (TSelectionManager::*step)(std::int32_t),
-                                   std::int32_t pixels) {
+void TfrmShowcase::ModifySelection(TModify step, std::int32_t pixels) {
   SetFloating(false);
-  (SelectionManager1->*step)(pixels);
+  switch (step) {
+    case TModify::Grow:
+      SelectionManager1->GrowSelection(pixels);
+      break;
+    case TModify::Shrink:
+      SelectionManager1->ShrinkSelection(pixels);
+      break;
+    case TModify::Border:
+      SelectionManager1->BorderSelection(pixels);
+      break;
+  }
 }
 
 void TfrmShowcase::cbLinePatternChange() {

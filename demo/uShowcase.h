@@ -71,7 +71,8 @@ class TfrmShowcase : public QWidget {
   void chkLockToImageClick();
   // A click with the magic wand at a point of the scroll box's client area.
   void WandClick(TPoint client, vcl::TShiftState shift);
-  void ModifySelection(bool (TSelectionManager::*step)(std::int32_t), std::int32_t pixels);
+  enum class TModify { Grow, Shrink, Border };
+  void ModifySelection(TModify step, std::int32_t pixels);
   // The entries of the tool list after the six shapes.
   static constexpr int kLassoTool = 6;
   static constexpr int kPolygonLassoTool = 7;
@@ -113,6 +114,7 @@ class TfrmShowcase : public QWidget {
   HRGN FRectRgn = nullptr;
   HRGN FPieceRgn = nullptr;
   bool FFloating = false;
+  QWidget* FWandSurface = nullptr;  // the scroll box's widget, whose presses the wand takes
   bool FDragging = false;
 };
 

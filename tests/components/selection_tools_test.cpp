@@ -29,6 +29,7 @@ class SelectionToolsTest : public SelectionFixture {
     return marked;
   }
   std::vector<TColor> baseline_;
+  int events_ = 0;
   // The polygon in work coordinates, under the winding rule, clipped to the 120 x 100 bounds.
   static Rects Polygon(std::vector<TPoint> work) {
     gdi::UniqueRgn region(gdi::CreatePolygonRgn(work.data(), int(work.size()), gdi::WINDING));
@@ -158,39 +159,38 @@ TEST_F(SelectionToolsTest, EscapeDropsTheLassoAndKeepsTheSelection) {
 }
 
 TEST_F(SelectionToolsTest, GrowShrinkAndBorderReplaceTheSelectionWithinTheBounds) {
-  int events = 0;
-  manager->OnSelectionChange = [&](vcl::TObject*, HRGN) { ++events; };
+  manager->OnSelectionChange = [this](vcl::TObject*, HRGN) { ++events_; };
   EXPECT_FALSE(manager->GrowSelection(3));  // no selection yet
   Drag({10, 10}, {40, 30});
-  events = 0;
+  events_ = 0;
   Baseline();
   Tick();
   const std::vector<TPoint> dashes = Marked();
   ASSERT_FALSE(dashes.empty());
+  enum Kind { Grow, Shrink, Border };
   struct Step {
-    bool (TSelectionManager::*op)(std::int32_t);
+    Kind kind;
     std::int32_t n;
     bool changed;
     Rects after;
   };
   const Step steps[] = {
-      {&TSelectionManager::GrowSelection, 0, false, {{10, 10, 40, 30}}},
-      {&TSelectionManager::GrowSelection, 12, true, {{0, 0, 52, 42}}},  // held to the bounds
-      {&TSelectionManager::ShrinkSelection, 2, true, {{2, 2, 50, 40}}},
-      {&TSelectionManager::BorderSelection,
-       1,
-       true,
-       {{1, 1, 51, 3}, {1, 3, 3, 39}, {49, 3, 51, 39}, {1, 39, 51, 41}}},
-      {&TSelectionManager::ShrinkSelection, 1, true, {}},  // a ring 2 wide has no 3 x 3 square
-      {&TSelectionManager::ShrinkSelection, 1, false, {}},
+      {Grow, 0, false, {{10, 10, 40, 30}}},
+      {Grow, 12, true, {{0, 0, 52, 42}}},  // held to the bounds
+      {Shrink, 2, true, {{2, 2, 50, 40}}},
+      {Border, 1, true, {{1, 1, 51, 3}, {1, 3, 3, 39}, {49, 3, 51, 39}, {1, 39, 51, 41}}},
+      {Shrink, 1, true, {}},  // a ring 2 wide has no 3 x 3 square
+      {Shrink, 1, false, {}},
   };
   int expectedEvents = 0;
   for (const Step& s : steps) {
-    const bool changed = (manager->*s.op)(s.n);
+    const bool changed = s.kind == Grow     ? manager->GrowSelection(s.n)
+                         : s.kind == Shrink ? manager->ShrinkSelection(s.n)
+                                            : manager->BorderSelection(s.n);
     expectedEvents += changed ? 1 : 0;
     EXPECT_EQ(changed, s.changed) << "n " << s.n;
     EXPECT_EQ(Selection(), s.after) << "n " << s.n;
-    EXPECT_EQ(events, expectedEvents) << "n " << s.n;
+    EXPECT_EQ(events_, expectedEvents) << "n " << s.n;
   }
   // No dash of the first outline is left; the new outline is drawn at the next tick.
   EXPECT_TRUE(Marked().empty());
