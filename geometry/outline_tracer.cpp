@@ -20,11 +20,13 @@
 // - the only link that differs at the moment a row is linked is that of a cRT whose right edge
 //   runs on below: the list points it at a cRB further down, here it is not yet set; marking a
 //   corner last looks for a start corner, and a cRB never is one, so both mark nothing.
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/platform/gdi/region.h"
 
 namespace glintrail {
 namespace {
@@ -41,20 +43,25 @@ constexpr Link kRowLink[4][4] = {
     {Link::Backward, Link::None, Link::Backward, Link::Forward},
 };
 
-// The corners at the top of a rectangle's left and right edges, while the edges run on.
-struct EdgeTops {
-  std::int32_t left = kNone;   // a cLT
-  std::int32_t right = kNone;  // a cRT
-};
+// One band's edges as sort keys, left to right: 2x + 1 for a left edge, 2x for a right one, so
+// that at one x a right edge comes first and equal keys are the same edge; then kEnd. With each
+// edge, the corner at its top while the edge runs on (a cLT or a cRT).
+constexpr std::int64_t kEnd = INT64_MAX;
 
-// One band's rectangles with their edge tops.
 struct Band {
-  std::span<const Box> rects;
-  std::vector<EdgeTops> tops;
+  std::vector<std::int64_t> keys{kEnd};
+  std::vector<std::int32_t> tops;
 
-  std::size_t Edges() const { return rects.size() * 2; }
-  // Edge k: the left edge of rectangle k / 2 for even k, its right edge for odd k.
-  std::int32_t EdgeX(std::size_t k) const { return k % 2 == 0 ? rects[k / 2].x1 : rects[k / 2].x2; }
+  void Load(std::span<const Box> rects) {
+    keys.resize(rects.size() * 2 + 1);
+    tops.resize(rects.size() * 2);
+    std::int64_t* k = keys.data();
+    for (const Box& r : rects) {
+      *k++ = 2 * std::int64_t(r.x1) + 1;
+      *k++ = 2 * std::int64_t(r.x2);
+    }
+    *k = kEnd;
+  }
 };
 
 class OutlineBuilder {
@@ -66,22 +73,26 @@ class OutlineBuilder {
 
   TPath Trace(std::span<const Box> boxes) {
     Band above, below, none;
+    std::int32_t aboveBottom = 0;
+    bool haveAbove = false;
     std::size_t i = 0;
     while (i < boxes.size()) {
       std::size_t end = i + 1;
       while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
         ++end;
-      below.rects = boxes.subspan(i, end - i);
-      below.tops.assign(below.rects.size(), EdgeTops{});
-      if (!above.rects.empty() && above.rects[0].y2 != below.rects[0].y1) {
-        LinkBoundary(above, none, above.rects[0].y2);  // a gap: the band above ends alone
-        above.rects = {};
+      below.Load(boxes.subspan(i, end - i));
+      const std::int32_t top = boxes[i].y1;
+      if (haveAbove && aboveBottom != top) {  // a gap: the band above ends alone
+        LinkBoundary(above, none, aboveBottom);
+        haveAbove = false;
       }
-      LinkBoundary(above, below, below.rects[0].y1);
+      LinkBoundary(haveAbove ? above : none, below, top);
       std::swap(above, below);
+      aboveBottom = boxes[i].y2;
+      haveAbove = true;
       i = end;
     }
-    LinkBoundary(above, none, above.rects[0].y2);
+    LinkBoundary(above, none, aboveBottom);
     return Emit();
   }
 
@@ -93,43 +104,36 @@ class OutlineBuilder {
     return count_++;
   }
 
-  // Merges the edges of the two bands along row y, makes the corners and links the row.
-  void LinkBoundary(Band& above, Band& below, std::int32_t y) {
-    const std::size_t na = above.Edges(), nb = below.Edges();
+  // Merges the edges of the two bands along row y, makes the corners and links the row; the
+  // edges that begin or run on get their tops in the band below.
+  void LinkBoundary(const Band& above, Band& below, std::int32_t y) {
+    const std::int64_t* ka = above.keys.data();
+    const std::int64_t* kb = below.keys.data();
+    const std::int32_t* ta = above.tops.data();
+    std::int32_t* tb = below.tops.data();
     std::size_t a = 0, b = 0;
     pending_ = kNone;
-    while (a < na || b < nb) {
-      const bool haveA = a < na, haveB = b < nb;
-      const std::int32_t xa = haveA ? above.EdgeX(a) : 0, xb = haveB ? below.EdgeX(b) : 0;
-      const bool aLeft = a % 2 == 0, bLeft = b % 2 == 0;
-      if (haveA && haveB && xa == xb && aLeft == bLeft) {  // the edge runs on through the row
-        EdgeTops& from = above.tops[a / 2];
-        EdgeTops& to = below.tops[b / 2];
-        if (aLeft)
-          to.left = from.left;
-        else
-          to.right = from.right;
-        ++a;
-        ++b;
+    for (;;) {
+      const std::int64_t xa = ka[a], xb = kb[b];
+      if (xa == xb) {  // the edge runs on through the row (or both lists are done)
+        if (xa == kEnd) break;
+        tb[b++] = ta[a++];
         continue;
       }
-      // At one x (pieces touching at a corner) right corners come before left ones.
-      const bool takeA = !haveB || (haveA && (xa < xb || (xa == xb && !aLeft)));
-      if (takeA) {
-        EdgeTops& tops = above.tops[a / 2];
-        if (aLeft) {
-          AddToRow(MakeCorner({xa, y}, tops.left), cLB);
+      if (xa < xb) {
+        const TPoint p{std::int32_t(xa >> 1), y};
+        if ((xa & 1) != 0) {
+          AddToRow(MakeCorner(p, ta[a]), cLB);
         } else {
-          const std::int32_t corner = MakeCorner({xa, y}, kNone);
-          next_[tops.right] = corner;  // the right edge ends here
+          const std::int32_t corner = MakeCorner(p, kNone);
+          next_[ta[a]] = corner;  // the right edge ends here
           AddToRow(corner, cRB);
         }
         ++a;
       } else {
-        EdgeTops& tops = below.tops[b / 2];
-        const std::int32_t corner = MakeCorner({xb, y}, kNone);
-        (bLeft ? tops.left : tops.right) = corner;
-        AddToRow(corner, bLeft ? cLT : cRT);
+        const std::int32_t corner = MakeCorner({std::int32_t(xb >> 1), y}, kNone);
+        tb[b] = corner;
+        AddToRow(corner, (xb & 1) != 0 ? cLT : cRT);
         ++b;
       }
     }
@@ -211,11 +215,47 @@ class OutlineBuilder {
   TCorner pendingKind_ = cLT;
 };
 
-// Leaves the pixels (x, y) for which (x + 1, y + 1) was in the region too: the region and its
-// copy moved up and left by one.
+// Leaves the pixels (x, y) for which (x + 1, y + 1) was in the region too, in one pass over the
+// bands: inside a band that is each run without its last pixel, on a band's last row the runs met
+// by the next band's runs moved left by one.
 void Reduce(HRGN region) {
-  gdi::UniqueRgn moved(gdi::CreateScaledRgn(region, 1, -1, -1));
-  if (moved) gdi::CombineRgn(region, region, moved.get(), gdi::RGN_AND);
+  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+  gdi::BandBuilder out;
+  out.Reserve(boxes.size() * 2);
+  std::size_t i = 0;
+  while (i < boxes.size()) {
+    std::size_t end = i + 1;
+    while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
+      ++end;
+    const std::int32_t top = boxes[i].y1, bottom = boxes[i].y2;
+    if (bottom - top > 1) {
+      out.StartBand(top, bottom - 1);
+      for (std::size_t k = i; k < end; ++k)
+        out.Add(boxes[k].x1, boxes[k].x2 - 1);
+    }
+    if (end < boxes.size() && boxes[end].y1 == bottom) {
+      std::size_t next = end;
+      const std::size_t stop = [&] {
+        std::size_t e = end;
+        while (e < boxes.size() && boxes[e].y1 == bottom)
+          ++e;
+        return e;
+      }();
+      out.StartBand(bottom - 1, bottom);
+      for (std::size_t k = i; k < end && next < stop;) {  // runs ∩ (next runs - 1)
+        const std::int64_t x1 = std::max<std::int64_t>(boxes[k].x1, boxes[next].x1 - 1LL),
+                           x2 = std::min<std::int64_t>(boxes[k].x2, boxes[next].x2 - 1LL);
+        if (x1 < x2) out.Add(std::int32_t(x1), std::int32_t(x2));
+        if (boxes[k].x2 < boxes[next].x2 - 1LL)
+          ++k;
+        else
+          ++next;
+      }
+    }
+    i = end;
+  }
+  gdi::UniqueRgn reduced(out.Finish());
+  if (reduced) gdi::CombineRgn(region, reduced.get(), nullptr, gdi::RGN_COPY);
 }
 
 }  // namespace
