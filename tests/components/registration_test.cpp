@@ -94,6 +94,27 @@ TEST_F(RegistrationTest, TheSelectionCursorIsRegisteredAt5555) {
   EXPECT_EQ(at(30, 2), P::Transparent);
 }
 
+TEST_F(RegistrationTest, TheLassoShapesLoadByNameAfterTheSixDesignedOnes) {
+  const struct {
+    const char* name;
+    TSelectionShapeType shape;
+    int number;
+  } cases[] = {{"ssRoundSquare", ssRoundSquare, 5},
+               {"ssLasso", ssLasso, 6},
+               {"ssPolygonLasso", ssPolygonLasso, 7}};
+  for (const auto& c : cases) {
+    vcl::TComponent family(nullptr);
+    vcl::ReadComponents(std::string("object F: TForm\n  object C: TSelectionCreator\n"
+                                    "    SelectionShapeType = ") +
+                            c.name + "\n  end\nend\n",
+                        family);
+    auto* creator = dynamic_cast<TSelectionCreator*>(family.FindComponent("C"));
+    ASSERT_NE(creator, nullptr) << c.name;
+    EXPECT_EQ(creator->SelectionShapeType, c.shape) << c.name;
+    EXPECT_EQ(int(creator->SelectionShapeType), c.number) << c.name;
+  }
+}
+
 TEST_F(RegistrationTest, LoadingSetsPropertiesResolvesReferencesThenCallsLoaded) {
   const auto created = vcl::ReadComponents(kStoredForm, *form);
   ASSERT_EQ(created.size(), 3u);
