@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "glintrail/geometry/band_edges_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
@@ -27,23 +28,28 @@ class OutlinePixels {
 
   HRGN Build(std::span<const Box> boxes) {
     bands_.Reserve(boxes.size() * 3);
-    std::span<const Box> above;
+    detail::BandEdges above, below, none;
+    std::int32_t aboveBottom = 0;
+    bool haveAbove = false;
     std::size_t i = 0;
     while (i < boxes.size()) {
       std::size_t end = i + 1;
       while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
         ++end;
-      const std::span<const Box> band = boxes.subspan(i, end - i);
-      if (!above.empty() && above[0].y2 != band[0].y1) {
-        Meeting(above, {}, above[0].y2);  // a gap: the band above ends alone
-        above = {};
+      below.Load(boxes.subspan(i, end - i));
+      const std::int32_t top = boxes[i].y1;
+      if (haveAbove && aboveBottom != top) {  // a gap: the band above ends alone
+        Meeting(above, none, aboveBottom);
+        haveAbove = false;
       }
-      Meeting(above, band, band[0].y1);
-      Inside(band);
-      above = band;
+      Meeting(haveAbove ? above : none, below, top);
+      Inside(below, top, boxes[i].y2);
+      std::swap(above, below);
+      aboveBottom = boxes[i].y2;
+      haveAbove = true;
       i = end;
     }
-    if (!above.empty()) Meeting(above, {}, above[0].y2);
+    if (haveAbove) Meeting(above, none, aboveBottom);
     return bands_.Finish();
   }
 
@@ -56,42 +62,35 @@ class OutlinePixels {
   }
 
   // The rows strictly inside a band: a column at every edge.
-  void Inside(std::span<const Box> band) {
-    const std::int64_t top = std::max<std::int64_t>(std::int64_t(band[0].y1) + 1, clip_.Top);
-    const std::int64_t bottom = std::min<std::int64_t>(band[0].y2, clip_.Bottom);
+  void Inside(const detail::BandEdges& band, std::int32_t y1, std::int32_t y2) {
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t(y1) + 1, clip_.Top);
+    const std::int64_t bottom = std::min<std::int64_t>(y2, clip_.Bottom);
     if (top >= bottom) return;
     bands_.StartBand(std::int32_t(top), std::int32_t(bottom));
-    for (const Box& b : band) {
-      Add(b.x1, std::int64_t(b.x1) + 1);
-      Add(b.x2, std::int64_t(b.x2) + 1);
-    }
+    for (const std::int64_t* k = band.keys.data(); *k != detail::kEdgesEnd; ++k)
+      Add(detail::BandEdges::X(*k), detail::BandEdges::X(*k) + 1);
   }
 
-  // The row y where the band above meets the band below (either may be empty).
-  void Meeting(std::span<const Box> above, std::span<const Box> below, std::int32_t y) {
+  // The row y where the band above meets the band below (either may be empty): every edge of
+  // either, and between edges, where one band has pixels and the other not, the whole stretch
+  // up to and including the next edge.
+  void Meeting(const detail::BandEdges& above, const detail::BandEdges& below, std::int32_t y) {
     if (!RowVisible(y)) return;
     bands_.StartBand(y, y + 1);
-    // The edges of both bands in x order; between two edges, whether each band has pixels.
-    std::size_t a = 0, b = 0;
+    using detail::BandEdges;
+    const std::int64_t* ka = above.keys.data();
+    const std::int64_t* kb = below.keys.data();
     bool inAbove = false, inBelow = false;
-    auto edgeOf = [](std::span<const Box> band, std::size_t k) {
-      return k % 2 == 0 ? band[k / 2].x1 : band[k / 2].x2;
-    };
-    const std::size_t aEdges = above.size() * 2, bEdges = below.size() * 2;
-    while (a < aEdges || b < bEdges) {
-      const std::int64_t x = a < aEdges && (b == bEdges || edgeOf(above, a) <= edgeOf(below, b))
-                                 ? edgeOf(above, a)
-                                 : edgeOf(below, b);
-      while (a < aEdges && edgeOf(above, a) == x)
-        inAbove = a++ % 2 == 0;
-      while (b < bEdges && edgeOf(below, b) == x)
-        inBelow = b++ % 2 == 0;
-      Add(x, x + 1);
-      if (inAbove != inBelow) {  // the stretch up to the next edge, that edge included
-        const std::int64_t next = std::min(a < aEdges ? std::int64_t(edgeOf(above, a)) : INT64_MAX,
-                                           b < bEdges ? std::int64_t(edgeOf(below, b)) : INT64_MAX);
-        Add(x, next + 1);
-      }
+    while (*ka != detail::kEdgesEnd || *kb != detail::kEdgesEnd) {
+      const std::int64_t x = std::min(BandEdges::X(*ka), BandEdges::X(*kb));
+      for (; BandEdges::X(*ka) == x; ++ka)  // the end key's X is beyond every edge
+        inAbove = BandEdges::Left(*ka);
+      for (; BandEdges::X(*kb) == x; ++kb)
+        inBelow = BandEdges::Left(*kb);
+      if (inAbove != inBelow)
+        Add(x, std::min(BandEdges::X(*ka), BandEdges::X(*kb)) + 1);
+      else
+        Add(x, x + 1);
     }
   }
 

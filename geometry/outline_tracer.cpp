@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+#include "glintrail/geometry/band_edges_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/platform/gdi/region.h"
 
@@ -43,24 +44,13 @@ constexpr Link kRowLink[4][4] = {
     {Link::Backward, Link::None, Link::Backward, Link::Forward},
 };
 
-// One band's edges as sort keys, left to right: 2x + 1 for a left edge, 2x for a right one, so
-// that at one x a right edge comes first and equal keys are the same edge; then kEnd. With each
-// edge, the corner at its top while the edge runs on (a cLT or a cRT).
-constexpr std::int64_t kEnd = INT64_MAX;
-
-struct Band {
-  std::vector<std::int64_t> keys{kEnd};
+// One band's edges, with the corner at the top of each while the edge runs on (a cLT or a cRT).
+struct Band : detail::BandEdges {
   std::vector<std::int32_t> tops;
 
   void Load(std::span<const Box> rects) {
-    keys.resize(rects.size() * 2 + 1);
+    BandEdges::Load(rects);
     tops.resize(rects.size() * 2);
-    std::int64_t* k = keys.data();
-    for (const Box& r : rects) {
-      *k++ = 2 * std::int64_t(r.x1) + 1;
-      *k++ = 2 * std::int64_t(r.x2);
-    }
-    *k = kEnd;
   }
 };
 
@@ -116,7 +106,7 @@ class OutlineBuilder {
     for (;;) {
       const std::int64_t xa = ka[a], xb = kb[b];
       if (xa == xb) {  // the edge runs on through the row (or both lists are done)
-        if (xa == kEnd) break;
+        if (xa == detail::kEdgesEnd) break;
         tb[b++] = ta[a++];
         continue;
       }

@@ -137,6 +137,15 @@ void CopyRows(Surface& d, const Surface& s, const TRect& r, std::int32_t offX, s
               std::uint32_t rop) {
   const bool same = &d == &s;
   const std::int32_t rows = r.Bottom - r.Top, w = r.Right - r.Left;
+  if (!same && rop == SRCCOPY) {  // the repaint's case, often a thin run or column: no calls
+    Pixel* out = d.Row(r.Top) + r.Left;
+    const Pixel* in = s.Row(r.Top + offY) + r.Left + offX;
+    const std::ptrdiff_t outStride = d.Width(), inStride = s.Width();
+    for (std::int32_t k = 0; k < rows; ++k, out += outStride, in += inStride)
+      for (std::int32_t i = 0; i < w; ++i)
+        out[i] = kOpaque | in[i];
+    return;
+  }
   std::vector<Pixel> row;
   if (same) row.resize(std::size_t(w));
   for (std::int32_t k = 0; k < rows; ++k) {
