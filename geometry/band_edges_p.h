@@ -31,4 +31,33 @@ struct BandEdges {
   static bool Left(std::int64_t key) { return (key & 1) != 0; }
 };
 
+// Walks a region's bands top to bottom (Edges: BandEdges or a type built on it). At every row
+// where a band begins or ends, meet(above, below, y) sees the two bands meeting there, either of
+// them possibly empty; then band(edges, top, bottom) sees each band after its top row is met.
+template <class Edges, class Meet, class OnBand>
+void SweepBands(std::span<const pixman_box32_t> boxes, Meet&& meet, OnBand&& band) {
+  Edges above, below, none;
+  std::int32_t aboveBottom = 0;
+  bool haveAbove = false;
+  std::size_t i = 0;
+  while (i < boxes.size()) {
+    std::size_t end = i + 1;
+    while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
+      ++end;
+    below.Load(boxes.subspan(i, end - i));
+    const std::int32_t top = boxes[i].y1;
+    if (haveAbove && aboveBottom != top) {  // a gap: the band above ends alone
+      meet(above, none, aboveBottom);
+      haveAbove = false;
+    }
+    meet(haveAbove ? above : none, below, top);
+    band(below, top, boxes[i].y2);
+    std::swap(above, below);
+    aboveBottom = boxes[i].y2;
+    haveAbove = true;
+    i = end;
+  }
+  if (haveAbove) meet(above, none, aboveBottom);
+}
+
 }  // namespace glintrail::detail

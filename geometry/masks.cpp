@@ -38,7 +38,8 @@ gdi::HBITMAP GenerateMask(HRGN boundsRgn, HRGN rgn, bool invert) {
   ExtractRegionBounds(boundsRgn, box);
   // A mask must fit a bitmap: bounds wider than that give none.
   const std::int64_t w = std::int64_t(box.Right) - box.Left, h = std::int64_t(box.Bottom) - box.Top;
-  if (w > INT32_MAX || h > INT32_MAX || std::uint64_t(w) * std::uint64_t(h) > vcl::TBitmap::kMaxPixels)
+  if (w > INT32_MAX || h > INT32_MAX ||
+      std::uint64_t(w) * std::uint64_t(h) > vcl::TBitmap::kMaxPixels)
     return nullptr;
   vcl::TBitmap mask;
   mask.SetSize(std::int32_t(w), std::int32_t(h));

@@ -28,28 +28,15 @@ class OutlinePixels {
 
   HRGN Build(std::span<const Box> boxes) {
     bands_.Reserve(boxes.size() * 3);
-    detail::BandEdges above, below, none;
-    std::int32_t aboveBottom = 0;
-    bool haveAbove = false;
-    std::size_t i = 0;
-    while (i < boxes.size()) {
-      std::size_t end = i + 1;
-      while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
-        ++end;
-      below.Load(boxes.subspan(i, end - i));
-      const std::int32_t top = boxes[i].y1;
-      if (haveAbove && aboveBottom != top) {  // a gap: the band above ends alone
-        Meeting(above, none, aboveBottom);
-        haveAbove = false;
-      }
-      Meeting(haveAbove ? above : none, below, top);
-      Inside(below, top, boxes[i].y2);
-      std::swap(above, below);
-      aboveBottom = boxes[i].y2;
-      haveAbove = true;
-      i = end;
-    }
-    if (haveAbove) Meeting(above, none, aboveBottom);
+    using detail::BandEdges;
+    detail::SweepBands<BandEdges>(
+        boxes,
+        [this](const BandEdges& above, const BandEdges& below, std::int32_t y) {
+          Meeting(above, below, y);
+        },
+        [this](const BandEdges& band, std::int32_t top, std::int32_t bottom) {
+          Inside(band, top, bottom);
+        });
     return bands_.Finish();
   }
 

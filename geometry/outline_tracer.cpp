@@ -62,27 +62,10 @@ class OutlineBuilder {
         type_(std::make_unique_for_overwrite<std::uint8_t[]>(rects * 4)) {}
 
   TPath Trace(std::span<const Box> boxes) {
-    Band above, below, none;
-    std::int32_t aboveBottom = 0;
-    bool haveAbove = false;
-    std::size_t i = 0;
-    while (i < boxes.size()) {
-      std::size_t end = i + 1;
-      while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
-        ++end;
-      below.Load(boxes.subspan(i, end - i));
-      const std::int32_t top = boxes[i].y1;
-      if (haveAbove && aboveBottom != top) {  // a gap: the band above ends alone
-        LinkBoundary(above, none, aboveBottom);
-        haveAbove = false;
-      }
-      LinkBoundary(haveAbove ? above : none, below, top);
-      std::swap(above, below);
-      aboveBottom = boxes[i].y2;
-      haveAbove = true;
-      i = end;
-    }
-    LinkBoundary(above, none, aboveBottom);
+    detail::SweepBands<Band>(
+        boxes,
+        [this](const Band& above, Band& below, std::int32_t y) { LinkBoundary(above, below, y); },
+        [](const Band&, std::int32_t, std::int32_t) {});
     return Emit();
   }
 
