@@ -55,6 +55,44 @@ inline TRect Bounds(const TRect& a, const TRect& b) {
           std::max(a.Bottom, b.Bottom)};
 }
 
+// The same parts as ForEachUnclipped, one row at a time: visit(y, left, right) for every row of
+// a band before the next row, so that a band of many thin boxes is walked along the surface's
+// rows rather than down its columns (a column walk costs a cache line and often a page per
+// pixel). Returns the bounds of what it visited.
+template <class VisitRun>
+TRect ForEachUnclippedRun(const DeviceContext& dc, const TRect& r, VisitRun&& visit) {
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return {};
+  if (!dc.clip) {
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y)
+      visit(y, r.Left, r.Right);
+    return r;
+  }
+  const std::span<const pixman_box32_t> boxes = RegionBoxes(dc.clip.get());
+  auto band = std::partition_point(boxes.begin(), boxes.end(),
+                                   [&](const pixman_box32_t& box) { return box.y2 <= r.Top; });
+  TRect bounds{};
+  while (band != boxes.end() && band->y1 < r.Bottom) {
+    const std::int32_t top = band->y1;
+    const auto bandEnd = std::partition_point(
+        band, boxes.end(), [top](const pixman_box32_t& box) { return box.y1 == top; });
+    auto first = std::partition_point(band, bandEnd,
+                                      [&](const pixman_box32_t& box) { return box.x2 <= r.Left; });
+    auto last = first;
+    while (last != bandEnd && last->x1 < r.Right)
+      ++last;
+    if (first != last) {
+      const std::int32_t y1 = std::max(r.Top, top), y2 = std::min(r.Bottom, band->y2);
+      for (std::int32_t y = y1; y < y2; ++y)
+        for (auto b = first; b != last; ++b)
+          visit(y, std::max(r.Left, b->x1), std::min(r.Right, b->x2));
+      bounds =
+          Bounds(bounds, {std::max(r.Left, first->x1), y1, std::min(r.Right, (last - 1)->x2), y2});
+    }
+    band = bandEnd;
+  }
+  return bounds;
+}
+
 // Whether the context's clip region lets pixel (x, y) through.
 inline bool Unclipped(const DeviceContext& dc, std::int32_t x, std::int32_t y) {
   return !dc.clip || PtInRegion(dc.clip.get(), x, y);

@@ -131,32 +131,32 @@ void CombineRow(Pixel* out, const Pixel* in, std::int32_t w, std::uint32_t rop) 
   }
 }
 
-// Same size: rows copied (or combined) in a tight loop. A surface copying onto itself goes
-// bottom-up when the source lies above, and reads each row before writing it.
-void CopyRows(Surface& d, const Surface& s, const TRect& r, std::int32_t offX, std::int32_t offY,
-              std::uint32_t rop) {
-  const bool same = &d == &s;
+// Same size between two surfaces: the unclipped runs copied (or combined) row by row in a tight
+// loop. The repaint's clip is often thousands of thin runs and columns: no calls per run.
+TRect CopyRuns(const DeviceContext& dc, Surface& d, const Surface& s, const TRect& r,
+               std::int32_t offX, std::int32_t offY, std::uint32_t rop) {
+  if (rop != SRCCOPY)
+    return detail::ForEachUnclippedRun(
+        dc, r, [&](std::int32_t y, std::int32_t x1, std::int32_t x2) {
+          CombineRow(d.Row(y) + x1, s.Row(y + offY) + x1 + offX, x2 - x1, rop);
+        });
+  return detail::ForEachUnclippedRun(dc, r, [&](std::int32_t y, std::int32_t x1, std::int32_t x2) {
+    Pixel* out = d.Row(y) + x1;
+    const Pixel* in = s.Row(y + offY) + x1 + offX;
+    for (std::int32_t i = 0, w = x2 - x1; i < w; ++i)
+      out[i] = kOpaque | in[i];
+  });
+}
+
+// Same size onto itself: bottom-up when the source lies above, each row read before it is
+// written.
+void CopyRows(Surface& d, const TRect& r, std::int32_t offX, std::int32_t offY, std::uint32_t rop) {
   const std::int32_t rows = r.Bottom - r.Top, w = r.Right - r.Left;
-  if (!same && rop == SRCCOPY) {  // the repaint's case, often a thin run or column: no calls
-    Pixel* out = d.Row(r.Top) + r.Left;
-    const Pixel* in = s.Row(r.Top + offY) + r.Left + offX;
-    const std::ptrdiff_t outStride = d.Width(), inStride = s.Width();
-    for (std::int32_t k = 0; k < rows; ++k, out += outStride, in += inStride)
-      for (std::int32_t i = 0; i < w; ++i)
-        out[i] = kOpaque | in[i];
-    return;
-  }
-  std::vector<Pixel> row;
-  if (same) row.resize(std::size_t(w));
+  std::vector<Pixel> row(static_cast<std::size_t>(w));
   for (std::int32_t k = 0; k < rows; ++k) {
-    const std::int32_t y = same && offY < 0 ? r.Bottom - 1 - k : r.Top + k;
-    Pixel* out = d.Row(y) + r.Left;
-    const Pixel* in = s.Row(y + offY) + r.Left + offX;
-    if (same) {
-      std::copy_n(in, w, row.begin());
-      in = row.data();
-    }
-    CombineRow(out, in, w, rop);
+    const std::int32_t y = offY < 0 ? r.Bottom - 1 - k : r.Top + k;
+    std::copy_n(d.Row(y + offY) + r.Left + offX, w, row.begin());
+    CombineRow(d.Row(y) + r.Left, row.data(), w, rop);
   }
 }
 
@@ -209,12 +209,16 @@ bool StretchBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, st
          std::int32_t(std::max<std::int64_t>(r.Top, -offY)),
          std::int32_t(std::min<std::int64_t>(r.Right, s->Width() - offX)),
          std::int32_t(std::min<std::int64_t>(r.Bottom, s->Height() - offY))};
-    TRect changed{};
-    detail::ForEachUnclipped(*dest, r, [&](const TRect& part) {
-      CopyRows(*d, *s, part, std::int32_t(offX), std::int32_t(offY), rop);
-      changed = detail::Bounds(changed, part);
-    });
-    d->MarkChanged(changed);
+    if (d == s) {
+      TRect changed{};
+      detail::ForEachUnclipped(*dest, r, [&](const TRect& part) {
+        CopyRows(*d, part, std::int32_t(offX), std::int32_t(offY), rop);
+        changed = detail::Bounds(changed, part);
+      });
+      d->MarkChanged(changed);
+      return true;
+    }
+    d->MarkChanged(CopyRuns(*dest, *d, *s, r, std::int32_t(offX), std::int32_t(offY), rop));
     return true;
   }
   const Stretch m{x, y, width, height, sx, sy, sw, sh};

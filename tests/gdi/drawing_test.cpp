@@ -149,6 +149,47 @@ TEST_F(DrawingTest, BlitsCombineBitByBitAndStretch) {
   EXPECT_EQ(target.At(3, 3), image.At(1, 1));
 }
 
+// A same-size blit between two surfaces through a clip of many thin boxes and bands (the
+// repaint's case) changes exactly the clipped pixels whose source lies on the source surface.
+TEST_F(DrawingTest, ClippedBlitsBetweenSurfacesChangeExactlyTheClippedPixels) {
+  std::mt19937 random(7);
+  Canvas source(23, 17);
+  for (std::int32_t y = 0; y < 17; ++y)
+    for (std::int32_t x = 0; x < 23; ++x)
+      SetPixel(source.dc(), x, y, RGB(std::uint8_t(random()), std::uint8_t(random()), 90));
+  UniqueRgn clip(CreateRectRgn(0, 0, 0, 0));
+  for (int i = 0; i < 40; ++i) {  // columns, runs and single pixels
+    const auto x = std::int32_t(random() % 24), y = std::int32_t(random() % 20);
+    const bool column = i % 2 == 0;
+    UniqueRgn piece(CreateRectRgn(x, y, x + (column ? 1 : 5), y + (column ? 7 : 1)));
+    CombineRgn(clip.get(), clip.get(), piece.get(), RGN_OR);
+  }
+  for (const std::uint32_t rop : {SRCCOPY, SRCAND, SRCPAINT})
+    for (const TPoint at : {TPoint{0, 0}, TPoint{3, -2}, TPoint{-4, 5}}) {
+      Canvas target(20, 18);
+      for (std::int32_t y = 0; y < 18; ++y)
+        for (std::int32_t x = 0; x < 20; ++x)
+          SetPixel(target.dc(), x, y, RGB(std::uint8_t(x * 12), std::uint8_t(y * 14), 200));
+      std::vector<TColor> before;
+      for (std::int32_t y = 0; y < 18; ++y)
+        for (std::int32_t x = 0; x < 20; ++x)
+          before.push_back(target.At(x, y));
+      SelectClipRgn(target.dc(), clip.get());
+      BitBlt(target.dc(), at.X, at.Y, 30, 30, source.dc(), 1, 2, rop);
+      for (std::int32_t y = 0; y < 18; ++y)
+        for (std::int32_t x = 0; x < 20; ++x) {
+          const std::int32_t sx = x - at.X + 1, sy = y - at.Y + 2;
+          const TColor d = before[std::size_t(y * 20 + x)];
+          TColor want = d;
+          if (PtInRegion(clip.get(), x, y) && x >= at.X && y >= at.Y && sx < 23 && sy < 17) {
+            const TColor s = source.At(sx, sy);
+            want = rop == SRCAND ? (s & d) : rop == SRCPAINT ? (s | d) : s;
+          }
+          ASSERT_EQ(target.At(x, y), want) << "rop " << rop << " at " << x << "," << y;
+        }
+    }
+}
+
 // A surface copied onto itself, shifted every way, is the copy of a snapshot; same-size blits
 // take the row path and scaled ones the per-pixel path, so both are held to one model.
 TEST_F(DrawingTest, BlitsOntoTheirOwnSurfaceReadEverySourcePixelBeforeWritingIt) {
