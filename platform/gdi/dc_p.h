@@ -20,6 +20,37 @@ LOGBRUSH EffectiveBrush(const DeviceContext& dc, HBRUSH override = nullptr);
 // The mix mode applied to one pixel: pen (or brush) colour p over destination d.
 Pixel Mix(int rop2, Pixel p, Pixel d);
 
+// The smallest rectangle holding both (an empty one holds nothing).
+inline TRect Bounds(const TRect& a, const TRect& b) {
+  if (a.Left >= a.Right || a.Top >= a.Bottom) return b;
+  if (b.Left >= b.Right || b.Top >= b.Bottom) return a;
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
+}
+
+// For each band of the clip region overlapping r (already on the surface), top to bottom:
+// visit(first, last, top, bottom) with the band's boxes reaching into r and its rows inside r.
+template <class VisitBand>
+void ForEachClipBand(std::span<const pixman_box32_t> boxes, const TRect& r, VisitBand&& visit) {
+  // Bands run top to bottom, boxes left to right within a band: each band overlapping r is
+  // entered at its first box reaching into r.
+  auto band = std::partition_point(boxes.begin(), boxes.end(),
+                                   [&](const pixman_box32_t& box) { return box.y2 <= r.Top; });
+  while (band != boxes.end() && band->y1 < r.Bottom) {
+    const std::int32_t top = band->y1;
+    const auto bandEnd = std::partition_point(
+        band, boxes.end(), [top](const pixman_box32_t& box) { return box.y1 == top; });
+    auto first = std::partition_point(band, bandEnd,
+                                      [&](const pixman_box32_t& box) { return box.x2 <= r.Left; });
+    auto last = first;
+    while (last != bandEnd && last->x1 < r.Right)
+      ++last;
+    if (first != last)
+      visit(&*first, &*first + (last - first), std::max(r.Top, top), std::min(r.Bottom, band->y2));
+    band = bandEnd;
+  }
+}
+
 // Calls visit(r) for each part of r (already on the surface) that the context's clip region
 // lets through, top to bottom.
 template <class Visit>
@@ -29,30 +60,12 @@ void ForEachUnclipped(const DeviceContext& dc, const TRect& r, Visit&& visit) {
     visit(r);
     return;
   }
-  const std::span<const pixman_box32_t> boxes = RegionBoxes(dc.clip.get());
-  // Bands run top to bottom, boxes left to right within a band: each band overlapping r is
-  // entered at its first box reaching into r.
-  auto band = std::partition_point(boxes.begin(), boxes.end(),
-                                   [&](const pixman_box32_t& box) { return box.y2 <= r.Top; });
-  while (band != boxes.end() && band->y1 < r.Bottom) {
-    const std::int32_t top = band->y1;
-    const auto bandEnd = std::partition_point(
-        band, boxes.end(), [top](const pixman_box32_t& box) { return box.y1 == top; });
-    auto b = std::partition_point(band, bandEnd,
-                                  [&](const pixman_box32_t& box) { return box.x2 <= r.Left; });
-    for (; b != bandEnd && b->x1 < r.Right; ++b)
-      visit(TRect{std::max(r.Left, b->x1), std::max(r.Top, b->y1), std::min(r.Right, b->x2),
-                  std::min(r.Bottom, b->y2)});
-    band = bandEnd;
-  }
-}
-
-// The smallest rectangle holding both (an empty one holds nothing).
-inline TRect Bounds(const TRect& a, const TRect& b) {
-  if (a.Left >= a.Right || a.Top >= a.Bottom) return b;
-  if (b.Left >= b.Right || b.Top >= b.Bottom) return a;
-  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-          std::max(a.Bottom, b.Bottom)};
+  ForEachClipBand(RegionBoxes(dc.clip.get()), r,
+                  [&](const pixman_box32_t* first, const pixman_box32_t* last, std::int32_t top,
+                      std::int32_t bottom) {
+                    for (const pixman_box32_t* b = first; b != last; ++b)
+                      visit(TRect{std::max(r.Left, b->x1), top, std::min(r.Right, b->x2), bottom});
+                  });
 }
 
 // The same parts as ForEachUnclipped, one row at a time: visit(y, left, right) for every row of
@@ -67,29 +80,16 @@ TRect ForEachUnclippedRun(const DeviceContext& dc, const TRect& r, VisitRun&& vi
       visit(y, r.Left, r.Right);
     return r;
   }
-  const std::span<const pixman_box32_t> boxes = RegionBoxes(dc.clip.get());
-  auto band = std::partition_point(boxes.begin(), boxes.end(),
-                                   [&](const pixman_box32_t& box) { return box.y2 <= r.Top; });
   TRect bounds{};
-  while (band != boxes.end() && band->y1 < r.Bottom) {
-    const std::int32_t top = band->y1;
-    const auto bandEnd = std::partition_point(
-        band, boxes.end(), [top](const pixman_box32_t& box) { return box.y1 == top; });
-    auto first = std::partition_point(band, bandEnd,
-                                      [&](const pixman_box32_t& box) { return box.x2 <= r.Left; });
-    auto last = first;
-    while (last != bandEnd && last->x1 < r.Right)
-      ++last;
-    if (first != last) {
-      const std::int32_t y1 = std::max(r.Top, top), y2 = std::min(r.Bottom, band->y2);
-      for (std::int32_t y = y1; y < y2; ++y)
-        for (auto b = first; b != last; ++b)
-          visit(y, std::max(r.Left, b->x1), std::min(r.Right, b->x2));
-      bounds =
-          Bounds(bounds, {std::max(r.Left, first->x1), y1, std::min(r.Right, (last - 1)->x2), y2});
-    }
-    band = bandEnd;
-  }
+  ForEachClipBand(RegionBoxes(dc.clip.get()), r,
+                  [&](const pixman_box32_t* first, const pixman_box32_t* last, std::int32_t top,
+                      std::int32_t bottom) {
+                    for (std::int32_t y = top; y < bottom; ++y)
+                      for (const pixman_box32_t* b = first; b != last; ++b)
+                        visit(y, std::max(r.Left, b->x1), std::min(r.Right, b->x2));
+                    bounds = Bounds(bounds, {std::max(r.Left, first->x1), top,
+                                             std::min(r.Right, (last - 1)->x2), bottom});
+                  });
   return bounds;
 }
 
