@@ -99,8 +99,8 @@ void BM_Rebuild(benchmark::State& state) {
     HRGN copy = nullptr;
     CopyRegion(copy, input.region.get());
     gdi::UniqueRgn selection(copy);
-    gdi::UniqueRgn zoomed(TransformRegion(selection.get(), 0, {0, 0}));
-    benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), true));
+    gdi::UniqueRgn zoomed(ReducedRegion(selection.get(), 1, {0, 0}));  // as the manager does
+    benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
   }
   ReportSelection(state, input);
 }

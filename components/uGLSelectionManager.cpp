@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace glintrail {
 namespace {
@@ -81,8 +82,16 @@ void TSelectionManager::ReplaceRegion(HRGN fresh) {
 
 void TSelectionManager::Rebuild(std::int32_t zoom, bool reduce) {
   gdi::DeleteObject(FZoomedRegion);
-  FZoomedRegion = TransformRegion(FRegion, zoom, FStartPoint);
-  FPath = RegionToTPath(FZoomedRegion, reduce);
+  // Whole scales reduce straight from the selection, without the transformed copy.
+  FZoomedRegion = reduce && zoom >= 0 && zoom < std::numeric_limits<std::int32_t>::max()
+                      ? ReducedRegion(FRegion, zoom + 1, FStartPoint)
+                      : nullptr;
+  if (FZoomedRegion != nullptr) {
+    FPath = RegionToTPath(FZoomedRegion, false);
+  } else {
+    FZoomedRegion = TransformRegion(FRegion, zoom, FStartPoint);
+    FPath = RegionToTPath(FZoomedRegion, reduce);
+  }
   if (FDirection == dReverse) ReverseTPathArray(FPath);
   traced_ = {zoom, FStartPoint, reduce};
   ++rebuilds_;

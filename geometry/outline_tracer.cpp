@@ -21,6 +21,7 @@
 //   runs on below: the list points it at a cRB further down, here it is not yet set; marking a
 //   corner last looks for a start corner, and a cRB never is one, so both mark nothing.
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -188,54 +189,78 @@ class OutlineBuilder {
   TCorner pendingKind_ = cLT;
 };
 
-// Leaves the pixels (x, y) for which (x + 1, y + 1) was in the region too, in one pass over the
-// bands: inside a band that is each run without its last pixel, on a band's last row the runs met
-// by the next band's runs moved left by one.
-void Reduce(HRGN region) {
-  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+// A region's boxes read scaled by a whole factor and then moved: the transform whole zoom
+// factors make, which keeps every band's order, gaps and coalescing.
+struct WholeScale {
+  std::int64_t scale = 1, dx = 0, dy = 0;
+  std::int64_t X(std::int32_t x) const { return x * scale + dx; }
+  std::int64_t Y(std::int32_t y) const { return y * scale + dy; }
+};
+
+// The pixels (x, y) for which (x + 1, y + 1) is in the mapped region too, in one pass over the
+// bands: inside a band that is each run without its last pixel, on a band's last row the runs
+// met by the next band's runs moved left by one.
+HRGN Reduced(std::span<const Box> boxes, const WholeScale& m) {
   gdi::BandBuilder out;
   out.Reserve(boxes.size() * 2);
-  std::size_t i = 0;
+  const auto bandEnd = [&](std::size_t i) {
+    std::size_t e = i + 1;
+    while (e < boxes.size() && boxes[e].y1 == boxes[i].y1)
+      ++e;
+    return e;
+  };
+  std::size_t i = 0, end = boxes.empty() ? 0 : bandEnd(0);
   while (i < boxes.size()) {
-    std::size_t end = i + 1;
-    while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
-      ++end;
-    const std::int32_t top = boxes[i].y1, bottom = boxes[i].y2;
+    const auto top = std::int32_t(m.Y(boxes[i].y1)), bottom = std::int32_t(m.Y(boxes[i].y2));
     if (bottom - top > 1) {
       out.StartBand(top, bottom - 1);
       for (std::size_t k = i; k < end; ++k)
-        out.Add(boxes[k].x1, boxes[k].x2 - 1);
+        out.Add(std::int32_t(m.X(boxes[k].x1)), std::int32_t(m.X(boxes[k].x2) - 1));
     }
-    if (end < boxes.size() && boxes[end].y1 == bottom) {
-      std::size_t next = end;
-      const std::size_t stop = [&] {
-        std::size_t e = end;
-        while (e < boxes.size() && boxes[e].y1 == bottom)
-          ++e;
-        return e;
-      }();
+    const std::size_t stop = end < boxes.size() ? bandEnd(end) : end;
+    if (end < boxes.size() && boxes[end].y1 == boxes[i].y2) {
       out.StartBand(bottom - 1, bottom);
-      for (std::size_t k = i; k < end && next < stop;) {  // runs ∩ (next runs - 1)
-        const std::int64_t x1 = std::max<std::int64_t>(boxes[k].x1, boxes[next].x1 - 1LL),
-                           x2 = std::min<std::int64_t>(boxes[k].x2, boxes[next].x2 - 1LL);
+      for (std::size_t k = i, next = end; k < end && next < stop;) {  // runs ∩ (next runs - 1)
+        const std::int64_t x2k = m.X(boxes[k].x2), x2n = m.X(boxes[next].x2) - 1;
+        const std::int64_t x1 = std::max(m.X(boxes[k].x1), m.X(boxes[next].x1) - 1),
+                           x2 = std::min(x2k, x2n);
         if (x1 < x2) out.Add(std::int32_t(x1), std::int32_t(x2));
-        if (boxes[k].x2 < boxes[next].x2 - 1LL)
+        if (x2k < x2n)
           ++k;
         else
           ++next;
       }
     }
     i = end;
+    end = stop;
   }
-  gdi::UniqueRgn reduced(out.Finish());
-  if (reduced) gdi::CombineRgn(region, reduced.get(), nullptr, gdi::RGN_COPY);
+  return out.Finish();
+}
+
+bool FitsInt32(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() &&
+         v <= std::numeric_limits<std::int32_t>::max();
 }
 
 }  // namespace
 
+HRGN ReducedRegion(HRGN region, std::int32_t scale, TPoint shift) {
+  if (region == nullptr || scale < 1) return nullptr;
+  const WholeScale m{scale, shift.X, shift.Y};
+  TRect box{};
+  gdi::GetRgnBox(region, &box);
+  if (!FitsInt32(m.X(box.Left)) || !FitsInt32(m.X(box.Right)) || !FitsInt32(m.Y(box.Top)) ||
+      !FitsInt32(m.Y(box.Bottom)))
+    return nullptr;
+  return Reduced(gdi::RegionBoxes(region), m);
+}
+
 TPath RegionToTPath(HRGN region, bool reduce) {
   if (region == nullptr) return {};
-  if (reduce) Reduce(region);
+  if (reduce) {
+    gdi::UniqueRgn reduced(Reduced(gdi::RegionBoxes(region), WholeScale{}));
+    if (reduced) gdi::CombineRgn(region, reduced.get(), nullptr, gdi::RGN_COPY);
+  }
   const std::span<const Box> boxes = gdi::RegionBoxes(region);
   if (boxes.empty()) return {};
   return OutlineBuilder(boxes.size()).Trace(boxes);

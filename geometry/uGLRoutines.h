@@ -66,6 +66,10 @@ GLINTRAIL_API void ViewRegion(gdi::HDC dc, HRGN region, TColor color);
 // region first loses its last column and row of pixels along the right and bottom boundaries;
 // side effect: the caller's region is reduced in place.
 GLINTRAIL_API TPath RegionToTPath(HRGN region, bool reduce);
+// What RegionToTPath(TransformRegion(region, scale - 1, shift), true) reduces that transformed
+// region to, as a new region the caller owns, in one pass over the region's bands and without
+// the transformed copy. nullptr for nullptr, a scale below 1 or coordinates beyond 32 bits.
+GLINTRAIL_API HRGN ReducedRegion(HRGN region, std::int32_t scale, TPoint shift);
 
 // Helpers of the corner list, as the tracing algorithm states them.
 GLINTRAIL_API TPointInfo PointInfo(TPoint p, TCorner corner, std::uint8_t type,

@@ -121,8 +121,16 @@ class GLINTRAIL_API BandBuilder {
  public:
   // Starts the band of rows [top, bottom); it must not begin above the last band's bottom.
   void StartBand(std::int32_t top, std::int32_t bottom);
-  // Adds the pixels [x1, x2) to the band (empty spans are ignored).
-  void Add(std::int32_t x1, std::int32_t x2);
+  // Adds the pixels [x1, x2) to the band (empty spans are ignored). Inline: builders call it
+  // once per span of masks and outlines with millions of them.
+  void Add(std::int32_t x1, std::int32_t x2) {
+    if (x1 >= x2 || top_ >= bottom_) return;
+    if (boxes_.size() > band_ && x1 <= boxes_.back().x2) {
+      if (x2 > boxes_.back().x2) boxes_.back().x2 = x2;
+      return;
+    }
+    boxes_.push_back({x1, top_, x2, bottom_});
+  }
   // A new region of everything added (nullptr when memory runs out); the builder starts over.
   HRGN Finish();
   std::size_t BoxCount() const { return boxes_.size(); }

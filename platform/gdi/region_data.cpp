@@ -74,15 +74,6 @@ void BandBuilder::StartBand(std::int32_t top, std::int32_t bottom) {
   bottom_ = bottom;
 }
 
-void BandBuilder::Add(std::int32_t x1, std::int32_t x2) {
-  if (x1 >= x2 || top_ >= bottom_) return;
-  if (boxes_.size() > band_ && x1 <= boxes_.back().x2) {
-    boxes_.back().x2 = std::max(boxes_.back().x2, x2);
-    return;
-  }
-  boxes_.push_back({x1, top_, x2, bottom_});
-}
-
 void BandBuilder::CloseBand() {
   const std::size_t count = boxes_.size() - band_;
   if (count == 0) return;

@@ -2,6 +2,7 @@
 
 #include "support/printers.h"
 
+#include <limits>
 #include <random>
 
 #include "glintrail/geometry/uGLRoutines.h"
@@ -129,8 +130,32 @@ TEST_F(OutlineTracerTest, AgreesWithTheLiteralAlgorithmAndRoundTrips) {
       for (int x = pixels.Left(); x < pixels.Left() + pixels.Width(); ++x)
         ASSERT_EQ(gdi::PtInRegion(reducedFast.get(), x, y),
                   pixels.Get(x, y) && pixels.Get(x + 1, y + 1));
+
+    // Reduced straight from the region: the same rectangles as the transformed copy reduced.
+    const std::int32_t scale = 1 + round % 3;
+    const TPoint shift{offset(rng), offset(rng)};
+    UniqueRgn direct(ReducedRegion(region.get(), scale, shift));
+    UniqueRgn transformed(TransformRegion(region.get(), scale - 1, shift));
+    RegionToTPath(transformed.get(), true);
+    ASSERT_EQ(testing::RectsOf(direct.get()), testing::RectsOf(transformed.get()))
+        << "round " << round << " scale " << scale;
   }
   EXPECT_GE(mostRects, 300u);  // the random shapes reach several hundred rectangles
+}
+
+// Where the scaled and moved region would leave 32-bit coordinates there is no reduced copy.
+TEST_F(OutlineTracerTest, ReducedRegionRefusesWhatItCannotHold) {
+  UniqueRgn region(gdi::CreateRectRgn(0, 0, 1000, 10));
+  EXPECT_EQ(ReducedRegion(region.get(), 1 << 22, {0, 0}), nullptr);
+  EXPECT_EQ(ReducedRegion(region.get(), 1, {std::numeric_limits<std::int32_t>::max() - 10, 0}),
+            nullptr);
+  EXPECT_EQ(ReducedRegion(region.get(), 0, {0, 0}), nullptr);
+  EXPECT_EQ(ReducedRegion(nullptr, 1, {0, 0}), nullptr);
+  UniqueRgn edge(ReducedRegion(region.get(), 1 << 21, {0, 0}));  // 1000 * 2^21 still fits
+  ASSERT_NE(edge, nullptr);
+  TRect box{};
+  gdi::GetRgnBox(edge.get(), &box);
+  EXPECT_EQ(box, (TRect{0, 0, 1000 * (1 << 21) - 1, 10 * (1 << 21) - 1}));
 }
 
 }  // namespace
