@@ -129,28 +129,28 @@ void TSelectionManager::ClearAll(bool emptyPath) {
 }
 
 void TSelectionManager::LoadRegion(HRGN rgn, TShiftState shift) {
+  // Our own copy of the caller's region, cut to the bounds in the same pass.
   HRGN copy = nullptr;
-  CopyRegion(copy, rgn);
+  if (rgn != nullptr && FBoundsRegion != nullptr) {
+    copy = gdi::CreateRectRgn(0, 0, 0, 0);
+    gdi::CombineRgn(copy, rgn, FBoundsRegion, gdi::RGN_AND);
+  } else {
+    CopyRegion(copy, rgn);
+  }
   gdi::UniqueRgn piece(copy);
-  if (piece && FBoundsRegion != nullptr)
-    gdi::CombineRgn(piece.get(), piece.get(), FBoundsRegion, gdi::RGN_AND);
   if (vcl::InShift(shift, vcl::ssShift)) {
     ClearAll(false);
     if (FRegion != nullptr) {
       gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_OR);
     } else {
-      HRGN fresh = nullptr;
-      CopyRegion(fresh, piece.get());
-      FRegion = fresh;
+      FRegion = piece.release();
     }
   } else if (vcl::InShift(shift, vcl::ssCtrl)) {
     ClearAll(false);
     if (FRegion != nullptr && piece) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_DIFF);
   } else {
     ClearAll(true);
-    HRGN fresh = nullptr;
-    CopyRegion(fresh, piece.get());
-    ReplaceRegion(fresh);
+    ReplaceRegion(piece.release());
   }
   Rebuild(FZoomFactor, FZoomFactor >= 0);
   UpdateTimer();
