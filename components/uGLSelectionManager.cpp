@@ -11,10 +11,6 @@
 namespace glintrail {
 namespace {
 
-// The erase pen: the dashes sit on the outline's own pixels, whose top-left corners lie on the
-// outline; a stroke 3 wide covers every one of them on both sides, outer figures and holes alike.
-constexpr std::int32_t kErasePenWidth = 3;
-
 // Whether every coordinate of the region stays a 32-bit value when moved by (dx, dy).
 bool FitsAfterOffset(HRGN region, std::int64_t dx, std::int64_t dy) {
   TRect box{};
