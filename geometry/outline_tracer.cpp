@@ -58,7 +58,7 @@ struct Band : detail::BandEdges {
 class OutlineBuilder {
  public:
   explicit OutlineBuilder(std::size_t rects)
-      : point_(std::make_unique_for_overwrite<TPoint[]>(rects * 4)),
+      : point_(std::make_unique_for_overwrite<RawPoint[]>(rects * 4)),
         next_(std::make_unique_for_overwrite<std::int32_t[]>(rects * 4)),
         type_(std::make_unique_for_overwrite<std::uint8_t[]>(rects * 4)) {}
 
@@ -72,7 +72,7 @@ class OutlineBuilder {
 
  private:
   std::int32_t MakeCorner(TPoint p, std::int32_t next) {
-    point_[count_] = p;
+    point_[count_] = {p.X, p.Y};
     next_[count_] = next;
     type_[count_] = PT_LINETO;
     return count_++;
@@ -157,7 +157,7 @@ class OutlineBuilder {
         else
           type = PT_LINETO;
       }
-      path.Points[out] = point_[id];
+      path.Points[out] = {point_[id].x, point_[id].y};
       if (type == PT_MOVETO && id != start) type = PT_LINETO;  // a second start: ordinary point
       path.Types[out++] = type;
       type_[id] = type == PT_MOVETO ? 0 : type;
@@ -180,8 +180,13 @@ class OutlineBuilder {
     return path;
   }
 
+  // Without member initialisers, so that the arrays sized for the most corners a region can
+  // have are not written before use: only the corners made touch memory.
+  struct RawPoint {
+    std::int32_t x, y;
+  };
   // The corners, by columns, in the order they were made.
-  std::unique_ptr<TPoint[]> point_;
+  std::unique_ptr<RawPoint[]> point_;
   std::unique_ptr<std::int32_t[]> next_;
   std::unique_ptr<std::uint8_t[]> type_;
   std::int32_t count_ = 0;
