@@ -1,5 +1,6 @@
 // Outline tracing on regions from any bytes: the traced outline fills back to the region, and
-// the pixels its dashes cover are the same whether read off the path or off the bands.
+// the pixels its dashes cover are the same whether read off the path or off the bands, and the
+// reduced region read straight from the bands is the reduced transformed copy.
 #include <algorithm>
 #include <vector>
 
@@ -34,5 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TPath combined = CombineTPaths(outline, RectToTPath({0, 0, 8, 8}), 1 + int(in.Below(4)));
   gdi::UniqueRgn zoomed(TransformRegion(region.get(), in.Take<std::int8_t>(), {0, 0}));
   (void)RegionToTPath(zoomed.get(), true);
+  // Reduced straight from the region: what the scaled, moved copy reduces to, or nothing.
+  const std::int32_t scale =
+      in.Below(8) == 0 ? in.Take<std::int32_t>() : 1 + std::int32_t(in.Below(4));
+  const TPoint shift{in.Coordinate(), in.Coordinate()};
+  gdi::UniqueRgn direct(ReducedRegion(region.get(), scale, shift));
+  if (direct) {
+    gdi::UniqueRgn copy(TransformRegion(region.get(), scale - 1, shift));
+    (void)RegionToTPath(copy.get(), true);
+    if (!gdi::EqualRgn(direct.get(), copy.get())) __builtin_trap();
+  }
   return 0;
 }
