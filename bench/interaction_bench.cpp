@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -192,18 +193,20 @@ void BM_RepaintEraseSet(benchmark::State& state) {
 // A 4000 x 3000 picture holding the 4096-pixel blob selection (about 10^5 rectangles).
 constexpr std::int32_t kLargeW = 4000, kLargeH = 3000;
 
+// The ellipse a Shift-add on the large picture adds.
+gdi::UniqueRgn LargeEllipse() {
+  gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
+  gdi::BeginPath(dc.get());
+  gdi::Ellipse(dc.get(), 1000, 1000, 1600, 1500);
+  gdi::EndPath(dc.get());
+  return gdi::UniqueRgn(gdi::PathToRegion(dc.get()));
+}
+
 // Shift + an ellipse on the large picture, from the release to the outline drawn.
 void BM_ShiftAdd_Large(benchmark::State& state) {
   const Input& input = BlobInput(4096);
   Scene scene(kLargeW, kLargeH);
-  gdi::UniqueRgn ellipse(gdi::CreateRectRgn(0, 0, 0, 0));
-  {
-    gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
-    gdi::BeginPath(dc.get());
-    gdi::Ellipse(dc.get(), 1000, 1000, 1600, 1500);
-    gdi::EndPath(dc.get());
-    ellipse.reset(gdi::PathToRegion(dc.get()));
-  }
+  const gdi::UniqueRgn ellipse = LargeEllipse();
   for (auto _ : state) {
     state.PauseTiming();
     scene.manager->LoadRegion(input.region.get(), {});
@@ -357,6 +360,122 @@ void BM_Shrink(benchmark::State& state) {
   ReportSelection(state, input);
 }
 
+// Paired ratios: each iteration times the interaction and then its yardstick, each after its own
+// untimed set-up, so that both see the machine in the same state; on a shared machine separate
+// benchmarks drift apart by more than the margins the targets leave. Reported: the two means
+// (step_ms, yardstick_ms) and their ratio; the benchmark's own time is the step's.
+template <class Setup, class Step, class Yardstick>
+void Paired(benchmark::State& state, Setup&& setup, Step&& step, Yardstick&& yardstick) {
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  double stepSeconds = 0, yardstickSeconds = 0;
+  for (auto _ : state) {
+    setup();
+    const Clock::time_point t0 = Clock::now();
+    step();
+    const Clock::time_point t1 = Clock::now();
+    yardstick();
+    const Clock::time_point t2 = Clock::now();
+    stepSeconds += seconds(t1 - t0);
+    yardstickSeconds += seconds(t2 - t1);
+    state.SetIterationTime(seconds(t1 - t0));
+  }
+  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["step_ms"] = 1e3 * stepSeconds / n;
+  state.counters["yardstick_ms"] = 1e3 * yardstickSeconds / n;
+  state.counters["ratio"] = yardstickSeconds > 0 ? stepSeconds / yardstickSeconds : 0;
+}
+
+void NoSetup() {}
+
+// pixman building the input's region from its row runs, once.
+auto PixmanBuild(const Input& input) {
+  std::vector<pixman_box32_t> boxes;
+  for (const TRect& r : input.runs)
+    boxes.push_back({r.Left, r.Top, r.Right, r.Bottom});
+  return [boxes = std::move(boxes)] {
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), int(boxes.size()));
+    benchmark::DoNotOptimize(region);
+    pixman_region32_fini(&region);
+  };
+}
+
+auto Trace(HRGN region) {
+  return [region] { benchmark::DoNotOptimize(RegionToTPath(region, false)); };
+}
+
+void BM_Paired_Trace_vs_PixmanBuild(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Paired(state, NoSetup, Trace(input.region.get()), PixmanBuild(input));
+  ReportSelection(state, input);
+}
+
+void BM_Paired_Rebuild_vs_PixmanBuild(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  auto rebuild = [&] {
+    HRGN copy = nullptr;
+    CopyRegion(copy, input.region.get());
+    gdi::UniqueRgn selection(copy);
+    gdi::UniqueRgn zoomed(ReducedRegion(selection.get(), 1, {0, 0}));
+    benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
+  };
+  Paired(state, NoSetup, rebuild, PixmanBuild(input));
+  ReportSelection(state, input);
+}
+
+void BM_Paired_Clear_vs_Trace(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  Paired(
+      state,
+      [&] {
+        scene.manager->LoadRegion(input.region.get(), {});
+        scene.manager->TimerTick(nullptr);
+      },
+      [&] { scene.manager->LoadRegion(nullptr, {}); }, Trace(input.region.get()));
+  ReportSelection(state, input);
+}
+
+void BM_Paired_DragStep_vs_Trace(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  scene.manager->LoadRegion(input.region.get(), {});
+  std::int32_t dx = 1;
+  Paired(
+      state, [&] { scene.manager->TimerTick(nullptr); },
+      [&] {
+        scene.manager->ShiftSelection(dx, 0);
+        dx = -dx;
+      },
+      Trace(input.region.get()));
+  ReportSelection(state, input);
+}
+
+// The Shift-add of BM_ShiftAdd_Large beside the trace of the selection it leaves.
+void BM_Paired_ShiftAdd_vs_Trace_Large(benchmark::State& state) {
+  const Input& input = BlobInput(4096);
+  Scene scene(kLargeW, kLargeH);
+  const gdi::UniqueRgn ellipse = LargeEllipse();
+  scene.manager->LoadRegion(input.region.get(), {});
+  scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
+  HRGN after = nullptr;
+  CopyRegion(after, scene.manager->GetRegion());
+  gdi::UniqueRgn result(after);
+  Paired(
+      state,
+      [&] {
+        scene.manager->LoadRegion(input.region.get(), {});
+        scene.manager->TimerTick(nullptr);
+      },
+      [&] {
+        scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
+        scene.manager->TimerTick(nullptr);
+      },
+      Trace(result.get()));
+  state.counters["rects"] = double(gdi::RegionBoxes(result.get()).size());
+}
+
 void MorphologyArgs(benchmark::internal::Benchmark* b) {
   for (const std::int64_t kind : {0, 1})
     for (const std::int64_t n : {1, 4, 16})
@@ -374,6 +493,11 @@ void SelectionArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"noise", "size"})->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_Paired_Trace_vs_PixmanBuild)->Apply(SelectionArgs)->UseManualTime();
+BENCHMARK(BM_Paired_Rebuild_vs_PixmanBuild)->Apply(SelectionArgs)->UseManualTime();
+BENCHMARK(BM_Paired_Clear_vs_Trace)->Apply(SelectionArgs)->UseManualTime();
+BENCHMARK(BM_Paired_DragStep_vs_Trace)->Apply(SelectionArgs)->UseManualTime();
+BENCHMARK(BM_Paired_ShiftAdd_vs_Trace_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Yardstick_Trace)->Apply(SelectionArgs);
 BENCHMARK(BM_Yardstick_PixmanBuild)->Apply(SelectionArgs);
 BENCHMARK(BM_Rebuild)->Apply(SelectionArgs);
