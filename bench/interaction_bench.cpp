@@ -93,16 +93,19 @@ void BM_Yardstick_FullSurfaceCopy(benchmark::State& state) {
   }
 }
 
-// The manager's rebuild on its own: copy, zoom transform, reduce, trace.
+// The manager's rebuild on its own, as it does it: copy, reduce straight from the copy, trace.
+void RebuildOnce(const Input& input) {
+  HRGN copy = nullptr;
+  CopyRegion(copy, input.region.get());
+  gdi::UniqueRgn selection(copy);
+  gdi::UniqueRgn zoomed(ReducedRegion(selection.get(), 1, {0, 0}));
+  benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
+}
+
 void BM_Rebuild(benchmark::State& state) {
   const Input& input = SelectionInput(state);
-  for (auto _ : state) {
-    HRGN copy = nullptr;
-    CopyRegion(copy, input.region.get());
-    gdi::UniqueRgn selection(copy);
-    gdi::UniqueRgn zoomed(ReducedRegion(selection.get(), 1, {0, 0}));  // as the manager does
-    benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
-  }
+  for (auto _ : state)
+    RebuildOnce(input);
   ReportSelection(state, input);
 }
 
@@ -413,14 +416,8 @@ void BM_Paired_Trace_vs_PixmanBuild(benchmark::State& state) {
 
 void BM_Paired_Rebuild_vs_PixmanBuild(benchmark::State& state) {
   const Input& input = SelectionInput(state);
-  auto rebuild = [&] {
-    HRGN copy = nullptr;
-    CopyRegion(copy, input.region.get());
-    gdi::UniqueRgn selection(copy);
-    gdi::UniqueRgn zoomed(ReducedRegion(selection.get(), 1, {0, 0}));
-    benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
-  };
-  Paired(state, NoSetup, rebuild, PixmanBuild(input));
+  Paired(
+      state, NoSetup, [&] { RebuildOnce(input); }, PixmanBuild(input));
   ReportSelection(state, input);
 }
 
