@@ -93,12 +93,11 @@ void BM_Yardstick_FullSurfaceCopy(benchmark::State& state) {
   }
 }
 
-// The manager's rebuild on its own, as it does it: copy, reduce straight from the copy, trace.
+// The manager's rebuild on its own, as it does it at whole zoom factors: the reduced zoomed
+// region read straight from the selection (no copy of it any more), then the trace. The one copy
+// of a caller's region belongs to LoadRegion and is timed there.
 void RebuildOnce(const Input& input) {
-  HRGN copy = nullptr;
-  CopyRegion(copy, input.region.get());
-  gdi::UniqueRgn selection(copy);
-  gdi::UniqueRgn zoomed(ReducedRegion(selection.get(), 1, {0, 0}));
+  gdi::UniqueRgn zoomed(ReducedRegion(input.region.get(), 1, {0, 0}));
   benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
 }
 
