@@ -119,27 +119,42 @@ GLINTRAIL_API std::span<const pixman_box32_t> RegionBoxes(HRGN region);
 // result has the representation above at the cost of writing it once.
 class GLINTRAIL_API BandBuilder {
  public:
+  BandBuilder() = default;
+  BandBuilder(const BandBuilder&) = delete;
+  BandBuilder& operator=(const BandBuilder&) = delete;
+  ~BandBuilder();
+
   // Starts the band of rows [top, bottom); it must not begin above the last band's bottom.
   void StartBand(std::int32_t top, std::int32_t bottom);
   // Adds the pixels [x1, x2) to the band (empty spans are ignored). Inline: builders call it
   // once per span of masks and outlines with millions of them.
   void Add(std::int32_t x1, std::int32_t x2) {
     if (x1 >= x2 || top_ >= bottom_) return;
-    if (boxes_.size() > band_ && x1 <= boxes_.back().x2) {
-      if (x2 > boxes_.back().x2) boxes_.back().x2 = x2;
+    if (size_ > band_ && x1 <= boxes_[size_ - 1].x2) {
+      if (x2 > boxes_[size_ - 1].x2) boxes_[size_ - 1].x2 = x2;
       return;
     }
-    boxes_.push_back({x1, top_, x2, bottom_});
+    if (size_ == capacity_ && !Grow(size_ + 1)) return;
+    boxes_[size_++] = {x1, top_, x2, bottom_};
   }
-  // A new region of everything added (nullptr when memory runs out); the builder starts over.
+  // A new region of everything added (nullptr when memory ran out); the builder starts over.
   HRGN Finish();
-  std::size_t BoxCount() const { return boxes_.size(); }
-  void Reserve(std::size_t boxes) { boxes_.reserve(boxes); }
+  std::size_t BoxCount() const { return size_; }
+  void Reserve(std::size_t boxes) {
+    if (boxes > capacity_) Grow(boxes);
+  }
 
  private:
   void CloseBand();
+  bool Grow(std::size_t atLeast);
+  void Reset();
 
-  std::vector<pixman_box32_t> boxes_;
+  // The boxes are written straight into the block pixman keeps as its region data (header, then
+  // boxes), which Finish hands over without a copy.
+  pixman_region32_data_t* data_ = nullptr;
+  pixman_box32_t* boxes_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+  bool failed_ = false;       // memory ran out: Finish gives nullptr
   std::size_t band_ = 0;      // where the open band's boxes begin
   std::size_t previous_ = 0;  // where the band above it begins
   bool hasPrevious_ = false;

@@ -68,6 +68,39 @@ HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, const RGNDATA* 
   return region.release();
 }
 
+BandBuilder::~BandBuilder() {
+  std::free(data_);
+}
+
+void BandBuilder::Reset() {
+  std::free(data_);
+  data_ = nullptr;
+  boxes_ = nullptr;
+  size_ = capacity_ = band_ = previous_ = 0;
+  failed_ = hasPrevious_ = false;
+  top_ = bottom_ = 0;
+}
+
+bool BandBuilder::Grow(std::size_t atLeast) {
+  if (failed_) return false;
+  const std::size_t wanted = std::max({atLeast, capacity_ * 2, std::size_t(64)});
+  constexpr std::size_t kMost =
+      (std::numeric_limits<std::size_t>::max() - sizeof(pixman_region32_data_t)) /
+      sizeof(pixman_box32_t);
+  void* grown =
+      wanted > kMost
+          ? nullptr
+          : std::realloc(data_, sizeof(pixman_region32_data_t) + wanted * sizeof(pixman_box32_t));
+  if (grown == nullptr) {
+    failed_ = true;
+    return false;
+  }
+  data_ = static_cast<pixman_region32_data_t*>(grown);
+  boxes_ = reinterpret_cast<pixman_box32_t*>(data_ + 1);
+  capacity_ = wanted;
+  return true;
+}
+
 void BandBuilder::StartBand(std::int32_t top, std::int32_t bottom) {
   CloseBand();
   top_ = top;
@@ -75,48 +108,60 @@ void BandBuilder::StartBand(std::int32_t top, std::int32_t bottom) {
 }
 
 void BandBuilder::CloseBand() {
-  const std::size_t count = boxes_.size() - band_;
+  const std::size_t count = size_ - band_;
   if (count == 0) return;
   if (hasPrevious_ && boxes_[previous_].y2 == top_ && band_ - previous_ == count &&
-      std::equal(boxes_.begin() + std::ptrdiff_t(band_), boxes_.end(),
-                 boxes_.begin() + std::ptrdiff_t(previous_),
+      std::equal(boxes_ + band_, boxes_ + size_, boxes_ + previous_,
                  [](const pixman_box32_t& a, const pixman_box32_t& b) {
                    return a.x1 == b.x1 && a.x2 == b.x2;
                  })) {
     for (std::size_t i = previous_; i < band_; ++i)
       boxes_[i].y2 = bottom_;
-    boxes_.resize(band_);
+    size_ = band_;
   } else {
     previous_ = band_;
     hasPrevious_ = true;
-    band_ = boxes_.size();
+    band_ = size_;
   }
 }
 
 HRGN BandBuilder::Finish() {
   CloseBand();
-  std::vector<pixman_box32_t> boxes = std::move(boxes_);
-  *this = BandBuilder();
+  if (failed_) {
+    Reset();
+    return nullptr;
+  }
   UniqueRgn region(new RegionObject);
   pixman_region32_t* r = region->Pixman();
-  if (boxes.size() == 1) pixman_region32_reset(r, &boxes[0]);
-  if (boxes.size() <= 1) return region.release();
-  // The boxes already are pixman's representation: hand them over as its region data (the
-  // layout pixman.h documents), which pixman frees with free().
-  auto* data = static_cast<pixman_region32_data_t*>(
-      std::malloc(sizeof(pixman_region32_data_t) + boxes.size() * sizeof(pixman_box32_t)));
-  if (data == nullptr) return nullptr;
-  data->size = long(boxes.size());
-  data->numRects = long(boxes.size());
-  std::memcpy(data + 1, boxes.data(), boxes.size() * sizeof(pixman_box32_t));
-  pixman_box32_t extents{boxes.front().x1, boxes.front().y1, boxes.front().x2, boxes.back().y2};
-  for (const pixman_box32_t& b : boxes) {
-    extents.x1 = std::min(extents.x1, b.x1);
-    extents.x2 = std::max(extents.x2, b.x2);
+  if (size_ <= 1) {
+    if (size_ == 1) pixman_region32_reset(r, &boxes_[0]);
+    Reset();
+    return region.release();
   }
+  // The block already is pixman's representation (the layout pixman.h documents), which pixman
+  // frees with free().
+  pixman_box32_t extents{boxes_[0].x1, boxes_[0].y1, boxes_[0].x2, boxes_[size_ - 1].y2};
+  for (std::size_t i = 0; i < size_; ++i) {
+    extents.x1 = std::min(extents.x1, boxes_[i].x1);
+    extents.x2 = std::max(extents.x2, boxes_[i].x2);
+  }
+  // Handed over at its size: reserves made for the worst case are not kept for the region's
+  // lifetime (shrinking in place costs no copy).
+  if (capacity_ > size_ + size_ / 4) {
+    if (void* fitted =
+            std::realloc(data_, sizeof(pixman_region32_data_t) + size_ * sizeof(pixman_box32_t))) {
+      data_ = static_cast<pixman_region32_data_t*>(fitted);
+      boxes_ = reinterpret_cast<pixman_box32_t*>(data_ + 1);
+      capacity_ = size_;
+    }
+  }
+  data_->size = long(capacity_);
+  data_->numRects = long(size_);
   pixman_region32_fini(r);
   r->extents = extents;
-  r->data = data;
+  r->data = data_;
+  data_ = nullptr;  // the region owns it now
+  Reset();
   assert(pixman_region32_selfcheck(r));
   return region.release();
 }
