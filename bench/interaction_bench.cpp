@@ -250,22 +250,19 @@ void BM_AnimationStep(benchmark::State& state) {
   state.counters["rects"] = double(input.rects.size());
 }
 
-void BM_AnimationStep_PlainLoop(benchmark::State& state) {
-  const Input& input = BlobInput(int(state.range(0)));
-  Scene scene(input.mask.width, input.mask.height);
-  scene.manager->LoadRegion(input.region.get(), {});
-  const TPath path = scene.manager->GetTPath(wtNormal_WK_TL);
-  gdi::Surface& surface = scene.box->Screen();
-  const std::ptrdiff_t stride = surface.Width();
-  std::uint32_t k = 0;
-  auto walk = [&](TPoint a, TPoint b) {
-    const std::int32_t n = std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y));
-    const std::ptrdiff_t step = b.X != a.X ? (b.X > a.X ? 1 : -1) : (b.Y > a.Y ? stride : -stride);
-    gdi::Pixel* p = surface.Row(a.Y) + a.X;
-    for (std::int32_t i = 0; i < n; ++i, p += step)
-      *p = (k++ & 4) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
-  };
-  for (auto _ : state) {
+// The plain loop: the scene's outline pixels written in walk order, straight into its surface.
+auto PlainLoop(Scene& scene) {
+  return [path = scene.manager->GetTPath(wtNormal_WK_TL), &surface = scene.box->Screen(),
+          k = std::uint32_t(0)]() mutable {
+    const std::ptrdiff_t stride = surface.Width();
+    auto walk = [&](TPoint a, TPoint b) {
+      const std::int32_t n = std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y));
+      const std::ptrdiff_t step =
+          b.X != a.X ? (b.X > a.X ? 1 : -1) : (b.Y > a.Y ? stride : -stride);
+      gdi::Pixel* p = surface.Row(a.Y) + a.X;
+      for (std::int32_t i = 0; i < n; ++i, p += step)
+        *p = (k++ & 4) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+    };
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.Points.size(); ++i) {
       if ((path.Types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) start = i;
@@ -273,7 +270,16 @@ void BM_AnimationStep_PlainLoop(benchmark::State& state) {
       if ((path.Types[i] & PT_CLOSEFIGURE) != 0) walk(path.Points[i], path.Points[start]);
     }
     benchmark::DoNotOptimize(surface.Pixels().data());
-  }
+  };
+}
+
+void BM_AnimationStep_PlainLoop(benchmark::State& state) {
+  const Input& input = BlobInput(int(state.range(0)));
+  Scene scene(input.mask.width, input.mask.height);
+  scene.manager->LoadRegion(input.region.get(), {});
+  auto loop = PlainLoop(scene);
+  for (auto _ : state)
+    loop();
 }
 
 // A tick of a 30 x 20 selection zoomed by 100,000, beside a tick of an outline running round the
@@ -472,6 +478,15 @@ void BM_Paired_ShiftAdd_vs_Trace_Large(benchmark::State& state) {
   state.counters["rects"] = double(gdi::RegionBoxes(result.get()).size());
 }
 
+void BM_Paired_AnimationStep_vs_PlainLoop(benchmark::State& state) {
+  const Input& input = BlobInput(int(state.range(0)));
+  Scene scene(input.mask.width, input.mask.height);
+  scene.manager->LoadRegion(input.region.get(), {});
+  Paired(
+      state, NoSetup, [&] { scene.manager->TimerTick(nullptr); }, PlainLoop(scene));
+  state.counters["rects"] = double(input.rects.size());
+}
+
 void MorphologyArgs(benchmark::internal::Benchmark* b) {
   for (const std::int64_t kind : {0, 1})
     for (const std::int64_t n : {1, 4, 16})
@@ -493,6 +508,11 @@ BENCHMARK(BM_Paired_Trace_vs_PixmanBuild)->Apply(SelectionArgs)->UseManualTime()
 BENCHMARK(BM_Paired_Rebuild_vs_PixmanBuild)->Apply(SelectionArgs)->UseManualTime();
 BENCHMARK(BM_Paired_Clear_vs_Trace)->Apply(SelectionArgs)->UseManualTime();
 BENCHMARK(BM_Paired_DragStep_vs_Trace)->Apply(SelectionArgs)->UseManualTime();
+BENCHMARK(BM_Paired_AnimationStep_vs_PlainLoop)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_Paired_ShiftAdd_vs_Trace_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Yardstick_Trace)->Apply(SelectionArgs);
 BENCHMARK(BM_Yardstick_PixmanBuild)->Apply(SelectionArgs);
