@@ -37,10 +37,20 @@ class DashPainter {
       colors_[i] = gdi::ColorToPixel((*data.Pattern)[i] != 0 ? clBlack : clWhite);
   }
 
+  // The common case inline: a straight segment on an unclipped surface (nothing is direct
+  // before the first segment binds the canvas).
   void Segment(TPoint from, TPoint to) {
-    if (!bound_) Bind();
     if (direct_ && (from.X == to.X || from.Y == to.Y) && Contains(from) && Contains(to))
-      return WriteWhole(from, to);  // the common case: a straight segment on the surface
+      return WriteWhole(from, to);
+    ClippedSegment(from, to);
+  }
+
+  // What the surface does not hold whole, and the first segment.
+  [[gnu::noinline]] void ClippedSegment(TPoint from, TPoint to) {
+    if (!bound_) {
+      Bind();
+      return Segment(from, to);
+    }
     const detail::SegmentSteps steps(from, to);
     const auto [first, last] = steps.Inside(clip_);
     if (first < last) {
