@@ -133,12 +133,14 @@ TEST_F(RegionDataTest, ScaledCopiesEqualTheTransformedData) {
   EXPECT_EQ(CreateScaledRgn(nullptr, 1, 0, 0), nullptr);
 }
 
-// Bands given in order come out merged and coalesced exactly as a general union gives them.
+// Bands given in order come out merged and coalesced exactly as a general union gives them; one
+// builder serves every round (it starts over after each region), some with a large reserve.
 TEST_F(RegionDataTest, TheBandBuilderGivesTheCanonicalBanding) {
   std::mt19937 rng(8);
   std::uniform_int_distribution<int> x(0, 30), width(0, 6), height(1, 3);
+  BandBuilder bands;
   for (int round = 0; round < 300; ++round) {
-    BandBuilder bands;
+    if (round % 7 == 0) bands.Reserve(5000);
     Rects all;
     std::int32_t y = 0;
     for (int b = 0; b < 1 + round % 9; ++b) {
