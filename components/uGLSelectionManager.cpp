@@ -1,6 +1,7 @@
 // The selection manager: the selection, its outline and its animation.
 #include "glintrail/components/uGLSelectionManager.h"
 
+#include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/vcl/backend.h"
 
 #include <algorithm>
@@ -15,8 +16,9 @@ namespace {
 bool FitsAfterOffset(HRGN region, std::int64_t dx, std::int64_t dy) {
   TRect box{};
   if (region == nullptr || gdi::GetRgnBox(region, &box) == gdi::ERROR) return false;
-  auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
-  return fits(box.Left + dx) && fits(box.Right + dx) && fits(box.Top + dy) && fits(box.Bottom + dy);
+  using detail::FitsInt32;
+  return FitsInt32(box.Left + dx) && FitsInt32(box.Right + dx) && FitsInt32(box.Top + dy) &&
+         FitsInt32(box.Bottom + dy);
 }
 
 // Real division rounded to nearest, halves to even (|a| / f stays within 32 bits).

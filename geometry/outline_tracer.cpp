@@ -21,13 +21,13 @@
 //   runs on below: the list points it at a cRB further down, here it is not yet set; marking a
 //   corner last looks for a start corner, and a cRB never is one, so both mark nothing.
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "glintrail/geometry/band_edges_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/gdi/region.h"
 
 namespace glintrail {
@@ -242,11 +242,6 @@ HRGN Reduced(std::span<const Box> boxes, const WholeScale& m) {
   return out.Finish();
 }
 
-bool FitsInt32(std::int64_t v) {
-  return v >= std::numeric_limits<std::int32_t>::min() &&
-         v <= std::numeric_limits<std::int32_t>::max();
-}
-
 }  // namespace
 
 HRGN ReducedRegion(HRGN region, std::int32_t scale, TPoint shift) {
@@ -254,6 +249,7 @@ HRGN ReducedRegion(HRGN region, std::int32_t scale, TPoint shift) {
   const WholeScale m{scale, shift.X, shift.Y};
   TRect box{};
   gdi::GetRgnBox(region, &box);
+  using detail::FitsInt32;
   if (!FitsInt32(m.X(box.Left)) || !FitsInt32(m.X(box.Right)) || !FitsInt32(m.Y(box.Top)) ||
       !FitsInt32(m.Y(box.Bottom)))
     return nullptr;

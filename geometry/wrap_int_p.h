@@ -25,6 +25,11 @@ constexpr std::int32_t Abs32(std::int32_t a) {
 constexpr std::int32_t Div32(std::int32_t a, std::int32_t b) {
   return b == -1 ? Sub32(0, a) : a / b;
 }
+// Whether a value computed wide is a 32-bit value.
+constexpr bool FitsInt32(std::int64_t v) {
+  return v >= std::numeric_limits<std::int32_t>::min() &&
+         v <= std::numeric_limits<std::int32_t>::max();
+}
 // Remainder with the sign of the dividend. b must not be 0.
 constexpr std::int32_t Rem32(std::int32_t a, std::int32_t b) {
   return b == -1 ? 0 : a % b;
