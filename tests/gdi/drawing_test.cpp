@@ -170,10 +170,7 @@ TEST_F(DrawingTest, ClippedBlitsBetweenSurfacesChangeExactlyTheClippedPixels) {
       for (std::int32_t y = 0; y < 18; ++y)
         for (std::int32_t x = 0; x < 20; ++x)
           SetPixel(target.dc(), x, y, RGB(std::uint8_t(x * 12), std::uint8_t(y * 14), 200));
-      std::vector<TColor> before;
-      for (std::int32_t y = 0; y < 18; ++y)
-        for (std::int32_t x = 0; x < 20; ++x)
-          before.push_back(target.At(x, y));
+      const std::vector<TColor> before = target.Colors();
       SelectClipRgn(target.dc(), clip.get());
       BitBlt(target.dc(), at.X, at.Y, 30, 30, source.dc(), 1, 2, rop);
       for (std::int32_t y = 0; y < 18; ++y)
@@ -200,10 +197,7 @@ TEST_F(DrawingTest, BlitsOntoTheirOwnSurfaceReadEverySourcePixelBeforeWritingIt)
         for (std::int32_t y = 0; y < 10; ++y)
           for (std::int32_t x = 0; x < 12; ++x)
             SetPixel(c.dc(), x, y, RGB(std::uint8_t(x * 20), std::uint8_t(y * 25), 77));
-        std::vector<TColor> before;
-        for (std::int32_t y = 0; y < 10; ++y)
-          for (std::int32_t x = 0; x < 12; ++x)
-            before.push_back(c.At(x, y));
+        const std::vector<TColor> before = c.Colors();
         auto old = [&](std::int32_t x, std::int32_t y) { return before[std::size_t(y * 12 + x)]; };
         const TPoint to{3 + shift.X, 3 + shift.Y};
         StretchBlt(c.dc(), to.X, to.Y, size, size, c.dc(), 3, 3, 6, 6, rop);

@@ -1,6 +1,8 @@
 // Helpers for tests that draw: a bitmap with a context, and reading its pixels.
 #pragma once
 
+#include <vector>
+
 #include "glintrail/platform/gdi/gdi.h"
 
 namespace glintrail::testing {
@@ -16,6 +18,14 @@ class Canvas {
   gdi::HDC dc() const { return dc_.get(); }
   gdi::Surface& surface() { return bitmap_->Pixels(); }
   TColor At(std::int32_t x, std::int32_t y) { return gdi::GetPixel(dc(), x, y); }
+  // Every pixel's colour, row by row: a snapshot to hold a drawing against.
+  std::vector<TColor> Colors() {
+    std::vector<TColor> out;
+    for (std::int32_t y = 0; y < surface().Height(); ++y)
+      for (std::int32_t x = 0; x < surface().Width(); ++x)
+        out.push_back(At(x, y));
+    return out;
+  }
   // The pixels of one colour as a region-like list of points, row by row.
   std::vector<TPoint> PixelsOf(TColor color) {
     std::vector<TPoint> out;
