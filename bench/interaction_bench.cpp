@@ -101,13 +101,6 @@ void RebuildOnce(const Input& input) {
   benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
 }
 
-void BM_Rebuild(benchmark::State& state) {
-  const Input& input = SelectionInput(state);
-  for (auto _ : state)
-    RebuildOnce(input);
-  ReportSelection(state, input);
-}
-
 // Interactions.
 
 void BM_LoadRegion(benchmark::State& state) {
@@ -124,34 +117,6 @@ void BM_Tick(benchmark::State& state) {
   scene.manager->LoadRegion(input.region.get(), {});
   for (auto _ : state)
     scene.manager->TimerTick(nullptr);
-  ReportSelection(state, input);
-}
-
-void BM_DragStep(benchmark::State& state) {
-  const Input& input = SelectionInput(state);
-  Scene scene(input.mask.width, input.mask.height);
-  scene.manager->LoadRegion(input.region.get(), {});
-  std::int32_t dx = 1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.manager->TimerTick(nullptr);
-    state.ResumeTiming();
-    scene.manager->ShiftSelection(dx, 0);
-    dx = -dx;
-  }
-  ReportSelection(state, input);
-}
-
-void BM_Clear(benchmark::State& state) {
-  const Input& input = SelectionInput(state);
-  Scene scene(input.mask.width, input.mask.height);
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.manager->LoadRegion(input.region.get(), {});
-    scene.manager->TimerTick(nullptr);
-    state.ResumeTiming();
-    scene.manager->LoadRegion(nullptr, {});
-  }
   ReportSelection(state, input);
 }
 
@@ -204,22 +169,6 @@ gdi::UniqueRgn LargeEllipse() {
   return gdi::UniqueRgn(gdi::PathToRegion(dc.get()));
 }
 
-// Shift + an ellipse on the large picture, from the release to the outline drawn.
-void BM_ShiftAdd_Large(benchmark::State& state) {
-  const Input& input = BlobInput(4096);
-  Scene scene(kLargeW, kLargeH);
-  const gdi::UniqueRgn ellipse = LargeEllipse();
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.manager->LoadRegion(input.region.get(), {});
-    scene.manager->TimerTick(nullptr);
-    state.ResumeTiming();
-    scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
-    scene.manager->TimerTick(nullptr);
-  }
-  state.counters["rects"] = double(gdi::RegionBoxes(scene.manager->GetRegion()).size());
-}
-
 // A rubber band's move with Shift held over the large selection.
 void BM_RubberBandMove_Large(benchmark::State& state) {
   const Input& input = BlobInput(4096);
@@ -239,18 +188,8 @@ void BM_RubberBandMove_Large(benchmark::State& state) {
   scene.Send(vcl::WM_LBUTTONUP, x, 2500, vcl::MK_SHIFT);
 }
 
-// One animation step of the blob outline, and a plain loop writing the same pixels in the same
-// order into the same surface: the limit for this access pattern.
-void BM_AnimationStep(benchmark::State& state) {
-  const Input& input = BlobInput(int(state.range(0)));
-  Scene scene(input.mask.width, input.mask.height);
-  scene.manager->LoadRegion(input.region.get(), {});
-  for (auto _ : state)
-    scene.manager->TimerTick(nullptr);
-  state.counters["rects"] = double(input.rects.size());
-}
-
-// The plain loop: the scene's outline pixels written in walk order, straight into its surface.
+// The plain loop: the scene's outline pixels written in walk order, straight into its surface,
+// the limit for this access pattern that an animation step is held to.
 auto PlainLoop(Scene& scene) {
   return [path = scene.manager->GetTPath(wtNormal_WK_TL), &surface = scene.box->Screen(),
           k = std::uint32_t(0)]() mutable {
@@ -271,15 +210,6 @@ auto PlainLoop(Scene& scene) {
     }
     benchmark::DoNotOptimize(surface.Pixels().data());
   };
-}
-
-void BM_AnimationStep_PlainLoop(benchmark::State& state) {
-  const Input& input = BlobInput(int(state.range(0)));
-  Scene scene(input.mask.width, input.mask.height);
-  scene.manager->LoadRegion(input.region.get(), {});
-  auto loop = PlainLoop(scene);
-  for (auto _ : state)
-    loop();
 }
 
 // A tick of a 30 x 20 selection zoomed by 100,000, beside a tick of an outline running round the
@@ -454,7 +384,8 @@ void BM_Paired_DragStep_vs_Trace(benchmark::State& state) {
   ReportSelection(state, input);
 }
 
-// The Shift-add of BM_ShiftAdd_Large beside the trace of the selection it leaves.
+// Shift + an ellipse on the large picture, from the release to the outline drawn, beside the
+// trace of the selection it leaves.
 void BM_Paired_ShiftAdd_vs_Trace_Large(benchmark::State& state) {
   const Input& input = BlobInput(4096);
   Scene scene(kLargeW, kLargeH);
@@ -516,19 +447,13 @@ BENCHMARK(BM_Paired_AnimationStep_vs_PlainLoop)
 BENCHMARK(BM_Paired_ShiftAdd_vs_Trace_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Yardstick_Trace)->Apply(SelectionArgs);
 BENCHMARK(BM_Yardstick_PixmanBuild)->Apply(SelectionArgs);
-BENCHMARK(BM_Rebuild)->Apply(SelectionArgs);
 BENCHMARK(BM_LoadRegion)->Apply(SelectionArgs);
 BENCHMARK(BM_Tick)->Apply(SelectionArgs);
-BENCHMARK(BM_DragStep)->Apply(SelectionArgs);
-BENCHMARK(BM_Clear)->Apply(SelectionArgs);
 BENCHMARK(BM_EraseSet)->Apply(SelectionArgs);
 BENCHMARK(BM_EraseSetFromBands)->Apply(SelectionArgs);
 BENCHMARK(BM_RepaintEraseSet)->Apply(SelectionArgs);
-BENCHMARK(BM_ShiftAdd_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandMove_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yardstick_FullSurfaceCopy)->Args({kLargeW, kLargeH})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnimationStep)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnimationStep_PlainLoop)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick_HugeZoom)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick_RoundTheControl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MagicWand_Contiguous_Large)->Unit(benchmark::kMillisecond);
