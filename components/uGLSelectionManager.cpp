@@ -120,8 +120,8 @@ void TSelectionManager::ClearAll(bool emptyPath) {
     // Exactly the pixels the dashes were drawn on, as far as they lie on the control. The path
     // is always the trace of the zoomed region, so the set is read off that region's bands.
     const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
-    gdi::UniqueRgn drawn(RegionOutlinePixels(FZoomedRegion, client));
-    InvalidateRegion(FWinControl, drawn.get());
+    FWinControl->InvalidateOwned(gdi::UniqueRgn(RegionOutlinePixels(FZoomedRegion, client)));
+    vcl::UpdateWindow(FWinControl);
   }
   if (emptyPath) FPath = {};
 }

@@ -100,12 +100,22 @@ void TWinControl::SetColor(TColor c) {
 }
 
 void TWinControl::InvalidateRegion(gdi::HRGN region) {
+  Invalidate(region, nullptr);
+}
+
+void TWinControl::InvalidateOwned(gdi::UniqueRgn region) {
+  const gdi::HRGN area = region.get();
+  Invalidate(area, std::move(region));
+}
+
+void TWinControl::Invalidate(gdi::HRGN region, gdi::UniqueRgn owned) {
   const TRect client{0, 0, Width(), Height()};
   gdi::UniqueRgn area;
   TRect box{};
   if (region != nullptr && gdi::GetRgnBox(region, &box) != gdi::ERROR && box.Left >= client.Left &&
       box.Top >= client.Top && box.Right <= client.Right && box.Bottom <= client.Bottom) {
-    area.reset(gdi::CreateScaledRgn(region, 1, 0, 0));  // within the client area: a copy
+    // Within the client area: the given region, or a copy of one the caller keeps.
+    area = owned ? std::move(owned) : gdi::UniqueRgn(gdi::CreateScaledRgn(region, 1, 0, 0));
   } else {
     area.reset(gdi::CreateRectRgn(client.Left, client.Top, client.Right, client.Bottom));
     if (region != nullptr) gdi::CombineRgn(area.get(), area.get(), region, gdi::RGN_AND);

@@ -92,6 +92,9 @@ class GLINTRAIL_API TWinControl : public TControl {
 
   // Marks an area (nullptr: everything) to be repainted, background first.
   void InvalidateRegion(gdi::HRGN region);
+  // The same for an area the caller gives up, kept without a copy when it lies in the client
+  // area: erases hand over sets of hundreds of thousands of boxes.
+  void InvalidateOwned(gdi::UniqueRgn region);
   // Repaints the marked area now and presents it.
   void Update();
   // Presents what drawing through device contexts changed on the surface.
@@ -109,6 +112,8 @@ class GLINTRAIL_API TWinControl : public TControl {
 
  private:
   friend class TControl;
+  void Invalidate(gdi::HRGN region, gdi::UniqueRgn owned);
+
   gdi::Surface screen_;
   gdi::UniqueRgn invalid_;
   std::vector<TControl*> controls_;

@@ -42,10 +42,19 @@ TEST_F(ControlsTest, RepaintingAnAreaGivesTheFullRepaintThereAndLeavesTheRest) {
     for (gdi::Pixel& p : box->Screen().Pixels())  // whatever was drawn on the screen meanwhile
       p = gdi::ColorToPixel(colour(rng));
     const std::vector<gdi::Pixel> scribbled = box->Screen().Pixels();
-    glintrail::testing::PixelSet area(-5, -5, 100, 80);
+    // One area or two before the repaint, each handed over either as a copy or given up.
+    glintrail::testing::PixelSet area(-5, -5, 100, 80), second(-5, -5, 100, 80);
     glintrail::testing::PaintRandomShapes(area, rng);
+    if (round % 3 == 0) glintrail::testing::PaintRandomShapes(second, rng);
     gdi::UniqueRgn region(glintrail::testing::RegionOf(area));
-    box->InvalidateRegion(region.get());
+    gdi::UniqueRgn other(glintrail::testing::RegionOf(second));
+    if (round % 2 == 0) {
+      box->InvalidateRegion(region.get());
+      box->InvalidateOwned(std::move(other));
+    } else {
+      box->InvalidateOwned(std::move(region));
+      box->InvalidateRegion(other.get());
+    }
     box->Update();
     const std::vector<gdi::Pixel> partial = box->Screen().Pixels();
     box->InvalidateRegion(nullptr);
@@ -54,7 +63,7 @@ TEST_F(ControlsTest, RepaintingAnAreaGivesTheFullRepaintThereAndLeavesTheRest) {
     for (std::int32_t y = 0; y < 70; ++y)
       for (std::int32_t x = 0; x < 90; ++x) {
         const std::size_t i = std::size_t(y) * 90 + std::size_t(x);
-        ASSERT_EQ(partial[i], area.Get(x, y) ? full[i] : scribbled[i])
+        ASSERT_EQ(partial[i], area.Get(x, y) || second.Get(x, y) ? full[i] : scribbled[i])
             << "round " << round << " at " << x << "," << y;
       }
   }
