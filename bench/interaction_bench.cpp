@@ -31,7 +31,7 @@ class Scene {
     vcl::TheHeadlessBackend().Reset();
     box = new vcl::TScrollBox(form_.get());
     box->SetBounds(0, 0, width, height);
-    auto* image = new vcl::TImage(form_.get());
+    image = new vcl::TImage(form_.get());
     image->SetParent(box);
     image->SetAutoSize(true);
     image->Picture().SetSize(width, height);
@@ -57,6 +57,7 @@ class Scene {
   }
 
   vcl::TScrollBox* box = nullptr;
+  vcl::TImage* image = nullptr;
   TSelectionManager* manager = nullptr;
   TSelectionCreator* creator = nullptr;
   TSelectionControl* control = nullptr;
@@ -384,29 +385,94 @@ void BM_Paired_DragStep_vs_Trace(benchmark::State& state) {
   ReportSelection(state, input);
 }
 
-// Shift + an ellipse on the large picture, from the release to the outline drawn, beside the
-// trace of the selection it leaves.
+// Shift + an ellipse on the large picture holding the blob selection, from the release to the
+// outline drawn.
+struct ShiftAddLarge {
+  ShiftAddLarge() : input(BlobInput(4096)), scene(kLargeW, kLargeH), ellipse(LargeEllipse()) {
+    Reset();
+    Add();
+    HRGN after = nullptr;
+    CopyRegion(after, scene.manager->GetRegion());
+    result.reset(after);
+  }
+
+  // The selection before the Shift-add, its outline drawn.
+  void Reset() {
+    scene.manager->LoadRegion(input.region.get(), {});
+    scene.manager->TimerTick(nullptr);
+  }
+  void Add() {
+    scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
+    scene.manager->TimerTick(nullptr);
+  }
+
+  const Input& input;
+  Scene scene;
+  gdi::UniqueRgn ellipse;
+  gdi::UniqueRgn result;  // the selection the Shift-add leaves
+};
+
+// The Shift-add beside the trace of the selection it leaves.
 void BM_Paired_ShiftAdd_vs_Trace_Large(benchmark::State& state) {
-  const Input& input = BlobInput(4096);
-  Scene scene(kLargeW, kLargeH);
-  const gdi::UniqueRgn ellipse = LargeEllipse();
-  scene.manager->LoadRegion(input.region.get(), {});
-  scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
-  HRGN after = nullptr;
-  CopyRegion(after, scene.manager->GetRegion());
-  gdi::UniqueRgn result(after);
+  ShiftAddLarge add;
   Paired(
-      state,
+      state, [&] { add.Reset(); }, [&] { add.Add(); }, Trace(add.result.get()));
+  state.counters["rects"] = double(gdi::RegionBoxes(add.result.get()).size());
+}
+
+// The plain copy: the pixels of a set copied from the picture into the scene's surface with a
+// plain loop, band by band and row by row as the repaint walks them.
+auto PlainCopy(Scene& scene, HRGN set) {
+  const std::span<const pixman_box32_t> boxes = gdi::RegionBoxes(set);
+  std::vector<std::pair<std::size_t, std::size_t>> bands;  // [begin, end) of each band's boxes
+  for (std::size_t i = 0; i < boxes.size();) {
+    std::size_t end = i + 1;
+    while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
+      ++end;
+    bands.emplace_back(i, end);
+    i = end;
+  }
+  const gdi::Surface& picture = scene.image->Picture().Handle()->Pixels();
+  return [boxes, bands = std::move(bands), &picture, &surface = scene.box->Screen()] {
+    for (const auto& [begin, end] : bands)
+      for (std::int32_t y = boxes[begin].y1; y < boxes[begin].y2; ++y) {
+        const gdi::Pixel* from = picture.Row(y);
+        gdi::Pixel* to = surface.Row(y);
+        for (std::size_t i = begin; i < end; ++i)
+          for (std::int32_t x = boxes[i].x1; x < boxes[i].x2; ++x)
+            to[x] = from[x] | 0xFF000000u;
+      }
+    benchmark::DoNotOptimize(surface.Pixels().data());
+  };
+}
+
+// The same Shift-add beside its floor: the work no implementation that keeps what the user sees
+// can leave out, each part done by a plain loop: the trace of the new selection, the old
+// outline's pixels copied back from the picture, and the new outline's pixels written once.
+// Reported besides: the trace alone and the floor as a multiple of it.
+void BM_Paired_ShiftAdd_vs_Floor_Large(benchmark::State& state) {
+  ShiftAddLarge add;
+  const gdi::UniqueRgn oldZoomed(ReducedRegion(add.input.region.get(), 1, {0, 0}));
+  const gdi::UniqueRgn oldPixels(RegionOutlinePixels(oldZoomed.get(), {0, 0, kLargeW, kLargeH}));
+  auto trace = Trace(add.result.get());
+  auto repaint = PlainCopy(add.scene, oldPixels.get());
+  auto draw = PlainLoop(add.scene);  // the outline the Shift-add leaves
+  using Clock = std::chrono::steady_clock;
+  Clock::duration traced{};
+  Paired(
+      state, [&] { add.Reset(); }, [&] { add.Add(); },
       [&] {
-        scene.manager->LoadRegion(input.region.get(), {});
-        scene.manager->TimerTick(nullptr);
-      },
-      [&] {
-        scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
-        scene.manager->TimerTick(nullptr);
-      },
-      Trace(result.get()));
-  state.counters["rects"] = double(gdi::RegionBoxes(result.get()).size());
+        const Clock::time_point t0 = Clock::now();
+        trace();
+        traced += Clock::now() - t0;
+        repaint();
+        draw();
+      });
+  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double traceMs = 1e3 * std::chrono::duration<double>(traced).count() / n;
+  state.counters["trace_ms"] = traceMs;
+  state.counters["floor_per_trace"] =
+      traceMs > 0 ? state.counters["yardstick_ms"].value / traceMs : 0;
 }
 
 void BM_Paired_AnimationStep_vs_PlainLoop(benchmark::State& state) {
@@ -445,6 +511,7 @@ BENCHMARK(BM_Paired_AnimationStep_vs_PlainLoop)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Paired_ShiftAdd_vs_Trace_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Paired_ShiftAdd_vs_Floor_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Yardstick_Trace)->Apply(SelectionArgs);
 BENCHMARK(BM_Yardstick_PixmanBuild)->Apply(SelectionArgs);
 BENCHMARK(BM_LoadRegion)->Apply(SelectionArgs);
