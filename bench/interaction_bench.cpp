@@ -143,19 +143,14 @@ void BM_EraseSetFromBands(benchmark::State& state) {
   gdi::UniqueRgn reduced(copy);
   RegionToTPath(reduced.get(), true);
   const TRect client{0, 0, input.mask.width, input.mask.height};
-  for (auto _ : state)
+  std::size_t boxes = 0;
+  for (auto _ : state) {
     gdi::UniqueRgn set(RegionOutlinePixels(reduced.get(), client));
+    boxes = gdi::RegionBoxes(set.get()).size();
+  }
   ReportSelection(state, input);
-}
-
-void BM_RepaintEraseSet(benchmark::State& state) {
-  const Input& input = SelectionInput(state);
-  Scene scene(input.mask.width, input.mask.height);
-  const TRect client{0, 0, input.mask.width, input.mask.height};
-  gdi::UniqueRgn set(OutlineDashRegion(OutlineOf(input), client));
-  for (auto _ : state)
-    InvalidateRegion(scene.box, set.get());
-  ReportSelection(state, input);
+  state.counters["reduced_rects"] = double(gdi::RegionBoxes(reduced.get()).size());
+  state.counters["boxes"] = double(boxes);
 }
 
 // A 4000 x 3000 picture holding the 4096-pixel blob selection (about 10^5 rectangles).
@@ -446,6 +441,29 @@ auto PlainCopy(Scene& scene, HRGN set) {
   };
 }
 
+// Repainting the dash pixels of an outline, as an erase hands them over, beside copying the same
+// pixels from the picture with a plain loop.
+void BM_Paired_Repaint_vs_PlainCopy(benchmark::State& state) {
+  const Input& input = SelectionInput(state);
+  Scene scene(input.mask.width, input.mask.height);
+  const gdi::UniqueRgn set(
+      OutlineDashRegion(OutlineOf(input), {0, 0, input.mask.width, input.mask.height}));
+  gdi::UniqueRgn handed;
+  Paired(
+      state,
+      [&] {
+        HRGN copy = nullptr;
+        CopyRegion(copy, set.get());
+        handed.reset(copy);
+      },
+      [&] {
+        scene.box->InvalidateOwned(std::move(handed));
+        scene.box->Update();
+      },
+      PlainCopy(scene, set.get()));
+  ReportSelection(state, input);
+}
+
 // The same Shift-add beside its floor: the work no implementation that keeps what the user sees
 // can leave out, each part done by a plain loop: the trace of the new selection, the old
 // outline's pixels copied back from the picture, and the new outline's pixels written once.
@@ -510,6 +528,7 @@ BENCHMARK(BM_Paired_AnimationStep_vs_PlainLoop)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+BENCHMARK(BM_Paired_Repaint_vs_PlainCopy)->Apply(SelectionArgs)->UseManualTime();
 BENCHMARK(BM_Paired_ShiftAdd_vs_Trace_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Paired_ShiftAdd_vs_Floor_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Yardstick_Trace)->Apply(SelectionArgs);
@@ -518,7 +537,6 @@ BENCHMARK(BM_LoadRegion)->Apply(SelectionArgs);
 BENCHMARK(BM_Tick)->Apply(SelectionArgs);
 BENCHMARK(BM_EraseSet)->Apply(SelectionArgs);
 BENCHMARK(BM_EraseSetFromBands)->Apply(SelectionArgs);
-BENCHMARK(BM_RepaintEraseSet)->Apply(SelectionArgs);
 BENCHMARK(BM_RubberBandMove_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yardstick_FullSurfaceCopy)->Args({kLargeW, kLargeH})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tick_HugeZoom)->Arg(100000)->Unit(benchmark::kMillisecond);
