@@ -278,20 +278,20 @@ void BM_Yardstick_OnePassOverPixels_Large(benchmark::State& state) {
 
 // Grow and shrink by n on the 1024-square selections: the cost follows rectangles times n (one
 // band sweep, the window of bands crossing a row about n deep for one-row bands).
-void BM_Grow(benchmark::State& state) {
+void TimeMorphology(benchmark::State& state, HRGN (*operation)(HRGN, std::int32_t)) {
   const Input& input = state.range(0) == 0 ? BlobInput(1024) : NoiseInput(1024);
   const auto n = std::int32_t(state.range(1));
   for (auto _ : state)
-    gdi::UniqueRgn grown(GrowRegion(input.region.get(), n));
+    gdi::UniqueRgn result(operation(input.region.get(), n));
   ReportSelection(state, input);
 }
 
+void BM_Grow(benchmark::State& state) {
+  TimeMorphology(state, GrowRegion);
+}
+
 void BM_Shrink(benchmark::State& state) {
-  const Input& input = state.range(0) == 0 ? BlobInput(1024) : NoiseInput(1024);
-  const auto n = std::int32_t(state.range(1));
-  for (auto _ : state)
-    gdi::UniqueRgn shrunk(ShrinkRegion(input.region.get(), n));
-  ReportSelection(state, input);
+  TimeMorphology(state, ShrinkRegion);
 }
 
 // Paired ratios: each iteration times the interaction and then its yardstick, each after its own

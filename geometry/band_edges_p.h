@@ -31,6 +31,14 @@ struct BandEdges {
   static bool Left(std::int64_t key) { return (key & 1) != 0; }
 };
 
+// Where the band that begins at boxes[i] ends: the index of the next band's first box.
+inline std::size_t BandEnd(std::span<const pixman_box32_t> boxes, std::size_t i) {
+  std::size_t end = i + 1;
+  while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
+    ++end;
+  return end;
+}
+
 // Walks a region's bands top to bottom (Edges: BandEdges or a type built on it). At every row
 // where a band begins or ends, meet(above, below, y) sees the two bands meeting there, either of
 // them possibly empty; then band(edges, top, bottom) sees each band after its top row is met.
@@ -41,9 +49,7 @@ void SweepBands(std::span<const pixman_box32_t> boxes, Meet&& meet, OnBand&& ban
   bool haveAbove = false;
   std::size_t i = 0;
   while (i < boxes.size()) {
-    std::size_t end = i + 1;
-    while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
-      ++end;
+    const std::size_t end = BandEnd(boxes, i);
     below.Load(boxes.subspan(i, end - i));
     const std::int32_t top = boxes[i].y1;
     if (haveAbove && aboveBottom != top) {  // a gap: the band above ends alone

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "glintrail/geometry/band_edges_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/platform/gdi/region.h"
 
@@ -31,10 +32,9 @@ struct Band {
 
 std::vector<Band> BandsOf(std::span<const Box> boxes) {
   std::vector<Band> bands;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (bands.empty() || bands.back().top != boxes[i].y1)
-      bands.push_back({boxes[i].y1, boxes[i].y2, i, i});
-    bands.back().end = i + 1;
+  for (std::size_t i = 0, end = 0; i < boxes.size(); i = end) {
+    end = detail::BandEnd(boxes, i);
+    bands.push_back({boxes[i].y1, boxes[i].y2, i, end});
   }
   return bands;
 }

@@ -208,13 +208,7 @@ struct WholeScale {
 HRGN Reduced(std::span<const Box> boxes, const WholeScale& m) {
   gdi::BandBuilder out;
   out.Reserve(boxes.size() * 2);
-  const auto bandEnd = [&](std::size_t i) {
-    std::size_t e = i + 1;
-    while (e < boxes.size() && boxes[e].y1 == boxes[i].y1)
-      ++e;
-    return e;
-  };
-  std::size_t i = 0, end = boxes.empty() ? 0 : bandEnd(0);
+  std::size_t i = 0, end = boxes.empty() ? 0 : detail::BandEnd(boxes, 0);
   while (i < boxes.size()) {
     const auto top = std::int32_t(m.Y(boxes[i].y1)), bottom = std::int32_t(m.Y(boxes[i].y2));
     if (bottom - top > 1) {
@@ -222,7 +216,7 @@ HRGN Reduced(std::span<const Box> boxes, const WholeScale& m) {
       for (std::size_t k = i; k < end; ++k)
         out.Add(std::int32_t(m.X(boxes[k].x1)), std::int32_t(m.X(boxes[k].x2) - 1));
     }
-    const std::size_t stop = end < boxes.size() ? bandEnd(end) : end;
+    const std::size_t stop = end < boxes.size() ? detail::BandEnd(boxes, end) : end;
     if (end < boxes.size() && boxes[end].y1 == boxes[i].y2) {
       out.StartBand(bottom - 1, bottom);
       for (std::size_t k = i, next = end; k < end && next < stop;) {  // runs ∩ (next runs - 1)
