@@ -95,11 +95,15 @@ void BM_Yardstick_FullSurfaceCopy(benchmark::State& state) {
 }
 
 // The manager's rebuild on its own, as it does it at whole zoom factors: the reduced zoomed
-// region read straight from the selection (no copy of it any more), then the trace. The one copy
-// of a caller's region belongs to LoadRegion and is timed there.
-void RebuildOnce(const Input& input) {
-  gdi::UniqueRgn zoomed(ReducedRegion(input.region.get(), 1, {0, 0}));
-  benchmark::DoNotOptimize(RegionToTPath(zoomed.get(), false));
+// region read straight from the selection (no copy of it any more), then the trace into the
+// outline, with the memory the manager keeps between rebuilds. The one copy of a caller's region
+// belongs to LoadRegion and is timed there.
+auto Rebuild(const Input& input) {
+  return [&input, tracer = std::make_unique<TOutlineTracer>(), path = TPath{}]() mutable {
+    gdi::UniqueRgn zoomed(ReducedRegion(input.region.get(), 1, {0, 0}));
+    tracer->Trace(zoomed.get(), path);
+    benchmark::DoNotOptimize(path.Points.data());
+  };
 }
 
 // Interactions.
@@ -347,8 +351,7 @@ void BM_Paired_Trace_vs_PixmanBuild(benchmark::State& state) {
 
 void BM_Paired_Rebuild_vs_PixmanBuild(benchmark::State& state) {
   const Input& input = SelectionInput(state);
-  Paired(
-      state, NoSetup, [&] { RebuildOnce(input); }, PixmanBuild(input));
+  Paired(state, NoSetup, Rebuild(input), PixmanBuild(input));
   ReportSelection(state, input);
 }
 

@@ -85,7 +85,7 @@ void TSelectionManager::Rebuild(std::int32_t zoom, bool reduce) {
                       ? ReducedRegion(FRegion, zoom + 1, FStartPoint)
                       : nullptr;
   if (FZoomedRegion != nullptr) {
-    FPath = RegionToTPath(FZoomedRegion, false);
+    FTracer.Trace(FZoomedRegion, FPath);
   } else {
     FZoomedRegion = TransformRegion(FRegion, zoom, FStartPoint);
     FPath = RegionToTPath(FZoomedRegion, reduce);

@@ -55,19 +55,48 @@ struct Band : detail::BandEdges {
   }
 };
 
+}  // namespace
+
+namespace detail {
+
+// The tracer's corners, by columns, in the order they are made. The arrays are made without
+// member initialisers, so that room for the most corners a region can have is not written
+// before use: only the corners made touch memory.
+struct TraceCorners {
+  struct Point {
+    std::int32_t x, y;
+  };
+  std::unique_ptr<Point[]> point;
+  std::unique_ptr<std::int32_t[]> next;
+  std::unique_ptr<std::uint8_t[]> type;
+  std::size_t capacity = 0;
+
+  // Room for `needed` corners, with a quarter to spare when it grows; a far larger room kept
+  // from an earlier trace is given back.
+  void Fit(std::size_t needed) {
+    if (needed <= capacity && capacity / 4 <= needed) return;
+    capacity = needed + needed / 4;
+    point = std::make_unique_for_overwrite<Point[]>(capacity);
+    next = std::make_unique_for_overwrite<std::int32_t[]>(capacity);
+    type = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
 class OutlineBuilder {
  public:
-  explicit OutlineBuilder(std::size_t rects)
-      : point_(std::make_unique_for_overwrite<RawPoint[]>(rects * 4)),
-        next_(std::make_unique_for_overwrite<std::int32_t[]>(rects * 4)),
-        type_(std::make_unique_for_overwrite<std::uint8_t[]>(rects * 4)) {}
+  explicit OutlineBuilder(detail::TraceCorners& corners)
+      : point_(corners.point.get()), next_(corners.next.get()), type_(corners.type.get()) {}
 
-  TPath Trace(std::span<const Box> boxes) {
+  void Trace(std::span<const Box> boxes, TPath& path) {
     detail::SweepBands<Band>(
         boxes,
         [this](const Band& above, Band& below, std::int32_t y) { LinkBoundary(above, below, y); },
         [](const Band&, std::int32_t, std::int32_t) {});
-    return Emit();
+    Emit(path);
   }
 
  private:
@@ -168,8 +197,7 @@ class OutlineBuilder {
   }
 
   // Every corner lies on exactly one loop, so the path has one point per corner.
-  TPath Emit() {
-    TPath path;
+  void Emit(TPath& path) {
     path.Points.resize(std::size_t(count_));
     path.Types.resize(std::size_t(count_));
     std::size_t out = 0;
@@ -177,18 +205,11 @@ class OutlineBuilder {
       if (type_[id] == PT_MOVETO) out = EmitFigure(id, path, out);
     path.Points.resize(out);  // only short if the links were broken
     path.Types.resize(out);
-    return path;
   }
 
-  // Without member initialisers, so that the arrays sized for the most corners a region can
-  // have are not written before use: only the corners made touch memory.
-  struct RawPoint {
-    std::int32_t x, y;
-  };
-  // The corners, by columns, in the order they were made.
-  std::unique_ptr<RawPoint[]> point_;
-  std::unique_ptr<std::int32_t[]> next_;
-  std::unique_ptr<std::uint8_t[]> type_;
+  detail::TraceCorners::Point* point_;
+  std::int32_t* next_;
+  std::uint8_t* type_;
   std::int32_t count_ = 0;
   std::int32_t pending_ = kNone;  // the row element at an even position, waiting for its pair
   TCorner pendingKind_ = cLT;
@@ -256,9 +277,23 @@ TPath RegionToTPath(HRGN region, bool reduce) {
     gdi::UniqueRgn reduced(Reduced(gdi::RegionBoxes(region), WholeScale{}));
     if (reduced) gdi::CombineRgn(region, reduced.get(), nullptr, gdi::RGN_COPY);
   }
+  TPath path;
+  TOutlineTracer().Trace(region, path);
+  return path;
+}
+
+TOutlineTracer::TOutlineTracer() : corners_(std::make_unique<detail::TraceCorners>()) {}
+TOutlineTracer::~TOutlineTracer() = default;
+
+void TOutlineTracer::Trace(HRGN region, TPath& path) {
   const std::span<const Box> boxes = gdi::RegionBoxes(region);
-  if (boxes.empty()) return {};
-  return OutlineBuilder(boxes.size()).Trace(boxes);
+  if (boxes.empty()) {
+    path.Points.clear();
+    path.Types.clear();
+    return;
+  }
+  corners_->Fit(boxes.size() * 4);  // at most four corners a rectangle
+  OutlineBuilder(*corners_).Trace(boxes, path);
 }
 
 }  // namespace glintrail

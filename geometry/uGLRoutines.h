@@ -9,6 +9,7 @@
 #include "glintrail/platform/gdi/export.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +67,26 @@ GLINTRAIL_API void ViewRegion(gdi::HDC dc, HRGN region, TColor color);
 // region first loses its last column and row of pixels along the right and bottom boundaries;
 // side effect: the caller's region is reduced in place.
 GLINTRAIL_API TPath RegionToTPath(HRGN region, bool reduce);
+// Traces regions one after another as RegionToTPath(region, false) does, keeping its working
+// memory between traces and reusing the path's: whoever traces again on every change (the
+// selection manager) saves the page faults of fresh memory, a cost as large as a quarter of a
+// trace. It keeps at most about four times what the last trace needed.
+namespace detail {
+struct TraceCorners;
+}
+class GLINTRAIL_API TOutlineTracer {
+ public:
+  TOutlineTracer();
+  ~TOutlineTracer();
+  TOutlineTracer(const TOutlineTracer&) = delete;
+  TOutlineTracer& operator=(const TOutlineTracer&) = delete;
+
+  // The region's outline into path (nullptr or an empty region: an empty path).
+  void Trace(HRGN region, TPath& path);
+
+ private:
+  std::unique_ptr<detail::TraceCorners> corners_;
+};
 // What RegionToTPath(TransformRegion(region, scale - 1, shift), true) reduces that transformed
 // region to, as a new region the caller owns, in one pass over the region's bands and without
 // the transformed copy. nullptr for nullptr, a scale below 1 or coordinates beyond 32 bits.

@@ -100,11 +100,14 @@ void ExpectWellFormed(const TPath& path) {
 }
 
 // Thousands of random regions: the fast tracer agrees with the literal algorithm, with and
-// without reduction, and XOR of its figures gives back the region.
+// without reduction, and XOR of its figures gives back the region. One kept tracer, tracing them
+// all into one path as the manager does, gives the same outlines while its room grows and shrinks.
 TEST_F(OutlineTracerTest, AgreesWithTheLiteralAlgorithmAndRoundTrips) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> size(3, 36), offset(-40, 20);
   std::size_t mostRects = 0;
+  TOutlineTracer kept;
+  TPath keptPath;
   for (int round = 0; round < 3000; ++round) {
     PixelSet pixels(offset(rng), offset(rng), size(rng), size(rng));
     testing::PaintRandomShapes(pixels, rng);
@@ -113,6 +116,8 @@ TEST_F(OutlineTracerTest, AgreesWithTheLiteralAlgorithmAndRoundTrips) {
 
     const TPath fast = RegionToTPath(region.get(), false);
     ASSERT_EQ(fast, testing::ReferenceRegionToTPath(region.get(), false)) << "round " << round;
+    kept.Trace(region.get(), keptPath);
+    ASSERT_EQ(keptPath, fast) << "round " << round;
     ExpectWellFormed(fast);
     UniqueRgn back(TPathToHRGN(fast, gdi::RGN_XOR));
     if (fast.Points.empty()) {
@@ -141,6 +146,8 @@ TEST_F(OutlineTracerTest, AgreesWithTheLiteralAlgorithmAndRoundTrips) {
         << "round " << round << " scale " << scale;
   }
   EXPECT_GE(mostRects, 300u);  // the random shapes reach several hundred rectangles
+  kept.Trace(nullptr, keptPath);
+  EXPECT_TRUE(keptPath.Points.empty() && keptPath.Types.empty());
 }
 
 // Where the scaled and moved region would leave 32-bit coordinates there is no reduced copy.
