@@ -1,7 +1,7 @@
 // A picture with an image-editor selection in a Qt Widgets program: drag out shapes (Shift
 // adds, Ctrl cuts out, a drag inside moves), then export the selected pixels as a PNG with
 // transparency.   Usage: selection_view_example PICTURE.png OUT.png [--quit]
-#include <glintrail/platform/qt/selection_view.h>
+#include <glintrail/widgets/selection_view.h>
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>

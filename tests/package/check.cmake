@@ -59,6 +59,25 @@ run("building the make consumer" "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc
     make -s -C "${WORK_DIR}/make" consumer)
 run("running the make consumer" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
     "${WORK_DIR}/make/consumer")
+if(QT)
+  file(COPY "${example}" "${SOURCE_DIR}/make/Makefile.qt" DESTINATION "${WORK_DIR}/make")
+  run("building the make Qt consumer" "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}"
+      make -s -C "${WORK_DIR}/make" -f Makefile.qt qt_consumer)
+  run("running the make Qt consumer" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
+      QT_QPA_PLATFORM=offscreen "${WORK_DIR}/make/qt_consumer"
+      "${SOURCE_DIR}/../data/core-30x20.bmp" "${WORK_DIR}/make-cut.png" --quit)
+  if(NOT EXISTS "${WORK_DIR}/make-cut.png")
+    message(FATAL_ERROR "the Qt example built with pkg-config wrote no PNG")
+  endif()
+  if(NOT EXISTS "${includedir}/glintrail/widgets/selection_view.h"
+     OR EXISTS "${includedir}/glintrail/widgets/selection_view_p.h")
+    message(FATAL_ERROR "the widget headers are not installed as they should be")
+  endif()
+endif()
+file(GLOB_RECURSE private_headers "${includedir}/*_p.h")
+if(private_headers)
+  message(FATAL_ERROR "private headers installed: ${private_headers}")
+endif()
 
 # The installed command-line tool finds the installed library by itself.
 execute_process(COMMAND "${prefix}/bin/glintrail-trace" "${SOURCE_DIR}/../data/mask-alpha.png"

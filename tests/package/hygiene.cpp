@@ -13,11 +13,12 @@
 #include "glintrail/components/uGLSelectionManager.h"
 #include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/geometry/uGLTypeLibrary.h"
-#include "glintrail/platform/gdi/gdi.h"
 #include "glintrail/platform/gdi/flood.h"
+#include "glintrail/platform/gdi/gdi.h"
 #include "glintrail/platform/gdi/line_steps.h"
 #include "glintrail/platform/qt/qt.h"
 #include "glintrail/platform/vcl/vcl.h"
+#include "glintrail/widgets/selection_view.h"
 
 int HygieneCheck() {
   return glintrail::gdi::kError + glintrail::gdi::NULLREGION;

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <cmath>
 
-#include "glintrail/platform/qt/selection_view.h"
+#include "glintrail/widgets/selection_view.h"
 
 namespace glintrail::qt {
 namespace {

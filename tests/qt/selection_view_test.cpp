@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "glintrail/platform/qt/qt.h"
+#include "glintrail/widgets/selection_view.h"
 
 namespace glintrail::qt {
 namespace {

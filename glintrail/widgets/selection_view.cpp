@@ -1,5 +1,5 @@
 // The selection view: the components wired once, in the right order, behind a Qt widget.
-#include "glintrail/platform/qt/selection_view.h"
+#include "glintrail/widgets/selection_view.h"
 
 #include <cmath>
 
@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "glintrail/components/uGLSelectionControl.h"
-#include "glintrail/platform/qt/qt.h"
+#include "glintrail/platform/qt/qt_backend.h"
+#include "glintrail/platform/qt/surface_view.h"
 
 namespace glintrail::qt {
 namespace {

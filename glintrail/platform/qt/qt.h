@@ -2,5 +2,4 @@
 #pragma once
 
 #include "glintrail/platform/qt/qt_backend.h"
-#include "glintrail/platform/qt/selection_view.h"
 #include "glintrail/platform/qt/surface_view.h"
