@@ -83,6 +83,14 @@ bool TSelectionCreator::IsLassoTool() const {
   return SelectionShapeType == ssLasso || SelectionShapeType == ssPolygonLasso;
 }
 
+int TSelectionCreator::ToolKind() const {
+  return SelectionShapeType == ssLasso ? 1 : SelectionShapeType == ssPolygonLasso ? 2 : 0;
+}
+
+void TSelectionCreator::DropCreationOfOtherTool() {
+  if (FCreating && FCreatingKind != ToolKind()) CancelCreation();
+}
+
 void TSelectionCreator::EraseRubberBand() {
   gdi::DeleteObject(FFloatingBand);  // a part of the band
   FFloatingBand = nullptr;
@@ -155,10 +163,11 @@ void TSelectionCreator::EraseFloatingBand() {
 
 void TSelectionCreator::LassoDown(TShiftState shift, TPoint p) {
   const TPoint q = CorrectPixelPoint(FStartPoint, FZoomFactor, p, false, p);
-  if (SelectionShapeType == ssLasso || !FCreating) {
+  if (SelectionShapeType == ssLasso || !FCreating || FVertices.empty()) {
     CancelCreation();  // a band still shown from a press without release
     FVertices = {q};
     FCreating = true;
+    FCreatingKind = ToolKind();
     return;
   }
   if (FVertices.size() >= 3 && Near(p, FVertices.front())) return CloseLasso(shift);
@@ -197,6 +206,7 @@ void TSelectionCreator::CloseLasso(TShiftState shift) {
 
 void TSelectionCreator::MouseDoubleClick(vcl::TObject* sender, TShiftState shift, std::int32_t x,
                                          std::int32_t y) {
+  DropCreationOfOtherTool();
   if (SelectionShapeType == ssPolygonLasso && FCreating) {
     // Some sources send the double click without the second press: its point is a vertex too.
     const TPoint q = CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, false, {x, y});
@@ -218,15 +228,18 @@ void TSelectionCreator::Hand(HRGN piece, TShiftState shift) {
 void TSelectionCreator::MouseDown(vcl::TObject*, TMouseButton, TShiftState shift, std::int32_t x,
                                   std::int32_t y) {
   if (!FEnabled) return;
+  DropCreationOfOtherTool();
   if (IsLassoTool()) return LassoDown(shift, {x, y});
   EraseRubberBand();  // a band still shown from a press without release
   FDragStart =
       CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, IsCenterPointShapeTool(), {x, y});
   FCreating = true;
+  FCreatingKind = ToolKind();
   if (FZoomFactor > 0) FRubberBand = DrawBand(FDragStart, FDragStart, 0);
 }
 
 void TSelectionCreator::MouseMove(vcl::TObject*, TShiftState, std::int32_t x, std::int32_t y) {
+  DropCreationOfOtherTool();
   if (IsLassoTool()) return LassoMove({x, y});
   if (ComparePoints({x, y}, FDragEnd)) return;
   if (!FCreating) return;
@@ -238,9 +251,13 @@ void TSelectionCreator::MouseMove(vcl::TObject*, TShiftState, std::int32_t x, st
 
 void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, std::int32_t x,
                                 std::int32_t y) {
+  DropCreationOfOtherTool();
   if (IsLassoTool()) {
-    if (FCreating && SelectionShapeType == ssLasso) CloseLasso(shift);
-    return;  // the polygon lasso goes on until it is closed
+    if (!FCreating || SelectionShapeType != ssLasso) return;  // a polygon goes on until closed
+    // Moves are coalesced: the release's own point ends the stroke, as it ends a drag shape.
+    const TPoint q = CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, false, {x, y});
+    if (FVertices.empty() || !ComparePoints(q, FVertices.back())) FVertices.push_back(q);
+    return CloseLasso(shift);
   }
   if (!FCreating) return;
   FCreating = false;

@@ -63,6 +63,10 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   void LassoMove(TPoint p);
   void CloseLasso(TShiftState shift);
   void Hand(HRGN piece, TShiftState shift);
+  // A creation begun with one kind of tool (drag shape, lasso, polygon lasso) ends when the shape
+  // type is switched to another kind: the next event starts afresh.
+  void DropCreationOfOtherTool();
+  int ToolKind() const;
 
   HRGN FRubberBand = nullptr;
   HRGN FFloatingBand = nullptr;   // the polygon lasso's segment to the pointer (part of the band)
@@ -75,6 +79,7 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   std::uint8_t FRoundValue = 3;
   TSelectionManager* FSelectionManager = nullptr;
   bool FCreating = false;
+  int FCreatingKind = 0;  // ToolKind() when the creation began
 };
 
 }  // namespace glintrail

@@ -158,6 +158,54 @@ TEST_F(SelectionToolsTest, EscapeDropsTheLassoAndKeepsTheSelection) {
   }
 }
 
+// Motion is coalesced: a stroke released away from its last move ends at the release.
+TEST_F(SelectionToolsTest, TheLassoEndsAtTheReleasePoint) {
+  creator->SelectionShapeType = ssLasso;
+  Press(10, 10);
+  Move(60, 10);
+  Move(60, 50);
+  Release(10, 50);
+  EXPECT_EQ(Selection(), (Rects{{10, 10, 60, 50}}));
+}
+
+// Switching the tool while a shape is being made drops that shape; the next press starts the
+// new tool afresh (a polygon lasso chosen mid-drag once read an empty vertex list).
+TEST_F(SelectionToolsTest, ChangingTheToolMidCreationStartsTheNewToolAfresh) {
+  struct Case {
+    TSelectionShapeType first, then;
+  };
+  const Case cases[] = {{ssRectangle, ssPolygonLasso}, {ssEllipse, ssLasso},
+                        {ssPolygonLasso, ssRectangle}, {ssPolygonLasso, ssLasso},
+                        {ssLasso, ssPolygonLasso},     {ssLasso, ssRectangle}};
+  const std::vector<TPoint> triangle{{10, 10}, {70, 10}, {40, 60}};
+  for (const Case& c : cases) {
+    manager->LoadRegion(nullptr, {});
+    Baseline();
+    creator->SelectionShapeType = c.first;
+    Press(90, 70);
+    Move(100, 80);
+    if (c.first == ssPolygonLasso) Click({100, 80});
+    creator->SelectionShapeType = c.then;
+    if (c.then == ssPolygonLasso) {
+      for (const TPoint& p : triangle)
+        Click(p);
+      Click(triangle[0]);
+      EXPECT_EQ(Selection(), Polygon(triangle)) << int(c.first) << " then " << int(c.then);
+    } else if (c.then == ssLasso) {
+      Press(triangle[0].X, triangle[0].Y);
+      Move(triangle[1].X, triangle[1].Y);
+      Release(triangle[2].X, triangle[2].Y);
+      EXPECT_EQ(Selection(), Polygon(triangle)) << int(c.first) << " then " << int(c.then);
+    } else {
+      Drag({20, 20}, {50, 40});
+      EXPECT_EQ(Selection(), (Rects{{20, 20, 50, 40}})) << int(c.first) << " then " << int(c.then);
+    }
+    EXPECT_FALSE(creator->Creating());
+    manager->LoadRegion(nullptr, {});
+    EXPECT_TRUE(Marked().empty()) << "no band left, " << int(c.first) << " then " << int(c.then);
+  }
+}
+
 TEST_F(SelectionToolsTest, GrowShrinkAndBorderReplaceTheSelectionWithinTheBounds) {
   manager->OnSelectionChange = [this](vcl::TObject*, HRGN) { ++events_; };
   EXPECT_FALSE(manager->GrowSelection(3));  // no selection yet
