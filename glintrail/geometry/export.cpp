@@ -31,12 +31,14 @@ void Append(std::string& out, std::int32_t v) {
   out += std::to_string(v);
 }
 
-// Twice the signed area; positive for a figure running clockwise on the screen (y down).
-std::int64_t TwiceArea(const TPath& path, const Figure& f) {
-  std::int64_t sum = 0;
+// Twice the signed area; positive for a figure running clockwise on the screen (y down). Each
+// cross product of 32-bit points needs 64 bits, their sum more.
+__extension__ typedef __int128 Wide;
+Wide TwiceArea(const TPath& path, const Figure& f) {
+  Wide sum = 0;
   for (std::size_t i = f.begin; i < f.end; ++i) {
     const TPoint a = path.Points[i], b = path.Points[i + 1 < f.end ? i + 1 : f.begin];
-    sum += std::int64_t(a.X) * b.Y - std::int64_t(b.X) * a.Y;
+    sum += Wide(std::int64_t(a.X) * b.Y) - Wide(std::int64_t(b.X) * a.Y);
   }
   return sum;
 }
@@ -51,16 +53,25 @@ std::string TPathToSvgPath(const TPath& path) {
     Append(out, at.X);
     out += ' ';
     Append(out, at.Y);
-    for (std::size_t i = f.begin + 1; i < f.end; ++i) {
-      const TPoint p = path.Points[i];
-      const bool bezier = (path.Types[i] & ~PT_CLOSEFIGURE) == PT_BEZIERTO;
-      if (bezier && (i - f.begin) % 3 == 1) out += 'C';  // each curve takes three points
-      if (bezier) {
-        out += ' ';
-        Append(out, p.X);
-        out += ' ';
-        Append(out, p.Y);
-      } else if (p.Y == at.Y) {
+    for (std::size_t i = f.begin + 1; i < f.end;) {
+      // A curve takes three points, counted from the first of a run of them; a run cut short
+      // (a malformed path) goes on as lines, so the data always parses.
+      std::size_t run = 0;
+      while (i + run < f.end && (path.Types[i + run] & ~PT_CLOSEFIGURE) == PT_BEZIERTO)
+        ++run;
+      for (std::size_t curves = run / 3; curves > 0; --curves, i += 3) {
+        out += 'C';
+        for (std::size_t k = 0; k < 3; ++k) {
+          out += ' ';
+          Append(out, path.Points[i + k].X);
+          out += ' ';
+          Append(out, path.Points[i + k].Y);
+        }
+        at = path.Points[i + 2];
+      }
+      if (i >= f.end) break;
+      const TPoint p = path.Points[i++];
+      if (p.Y == at.Y) {
         out += 'H';
         Append(out, p.X);
       } else if (p.X == at.X) {

@@ -2,8 +2,11 @@
 // a mask round-trips through RegionFromMask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "glintrail/geometry/uGLRoutines.h"
 #include "support/live_objects.h"
@@ -103,6 +106,95 @@ TEST_F(ExportTest, TheSvgDocumentAndTheFormsOfEachSegment) {
   EXPECT_NE(svg.find("fill-rule=\"evenodd\" d=\"M0 0H10"), std::string::npos);
   EXPECT_EQ(TPathToSvgPath({}), "");
   EXPECT_EQ(TPathToJson({}), "{\"fillRule\":\"evenodd\",\"figures\":[]}");
+}
+
+// A strict reader of SVG path data as we write it (absolute M, L, H, V, C and Z with integer
+// arguments): the number of curves, or -1 when a command lacks arguments or a number stands where
+// the grammar has none.
+int StrictSvgCurves(const std::string& d) {
+  std::size_t i = 0;
+  const auto skip = [&] {
+    while (i < d.size() && (d[i] == ' ' || d[i] == ','))
+      ++i;
+  };
+  const auto number = [&] {
+    skip();
+    const std::size_t start = i;
+    if (i < d.size() && (d[i] == '-' || d[i] == '+')) ++i;
+    const std::size_t digits = i;
+    while (i < d.size() && d[i] >= '0' && d[i] <= '9')
+      ++i;
+    if (i == digits) i = start;
+    return i > digits;
+  };
+  int curves = 0;
+  bool first = true;
+  for (skip(); i < d.size(); skip()) {
+    const char command = d[i++];
+    if (first != (command == 'M')) return -1;
+    first = false;
+    const std::string_view arities = "M2L2H1V1C6Z0";
+    const std::size_t at = arities.find(command);
+    if (at == std::string_view::npos || at % 2 != 0) return -1;
+    const int arity = arities[at + 1] - '0';
+    for (int group = 0;; ++group) {  // one group at least, then as many as follow
+      if (arity == 0) break;
+      const std::size_t before = i;
+      if (group > 0 && !number()) {
+        i = before;
+        break;
+      }
+      for (int k = group > 0 ? 1 : 0; k < arity; ++k)
+        if (!number()) return -1;
+      if (command == 'C') ++curves;
+    }
+  }
+  return first ? 0 : curves;
+}
+
+TEST_F(ExportTest, CurvesAreCountedFromTheFirstPointOfEachRun) {
+  constexpr std::uint8_t M = PT_MOVETO, L = PT_LINETO, B = PT_BEZIERTO, Z = PT_CLOSEFIGURE;
+  struct Case {
+    std::vector<TPoint> points;
+    std::vector<std::uint8_t> types;
+    const char* svg;  // nullptr: only that it parses, with the curves counted
+    int curves;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {10, 0}, {20, 0}, {20, 10}, {10, 10}},
+       {M, L, B, B, B | Z},
+       "M0 0H10C 20 0 20 10 10 10Z",
+       1},
+      {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}, {M, B, B, B, B, B, B}, nullptr, 2},
+      {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 3}, {8, 8}, {9, 9}, {1, 1}, {0, 5}},
+       {M, B, B, B, L, B, B, B, L | Z},
+       "M0 0C 1 1 2 2 3 3H7C 8 8 9 9 1 1L0 5Z",
+       2},
+      {{{0, 0}, {5, 0}, {1, 1}, {2, 2}, {3, 4}}, {M, L, B, B, L}, nullptr, 0},  // a short run
+      {{{0, 0}, {5, 0}, {6, 1}, {7, 2}, {8, 3}, {9, 4}, {0, 9}}, {M, L, B, B, B, B, L}, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    TPath path;
+    path.Points = c.points;
+    path.Types = c.types;
+    const std::string svg = TPathToSvgPath(path);
+    if (c.svg != nullptr) {
+      EXPECT_EQ(svg, c.svg);
+    }
+    EXPECT_EQ(StrictSvgCurves(svg), c.curves) << svg;
+  }
+  EXPECT_EQ(StrictSvgCurves("M0 0H10 20 0 20 10C 10 10Z"), -1);  // the reader does refuse
+}
+
+// A figure wider and taller than 2^31.5 has a doubled area past 64 bits; its turn still decides.
+TEST_F(ExportTest, AHugeFigureKeepsItsHoleFlag) {
+  constexpr std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+  TPath path;
+  path.Types = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
+  path.Points = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};  // clockwise on the screen: a piece
+  EXPECT_NE(TPathToJson(path).find("\"hole\":false"), std::string::npos);
+  std::reverse(path.Points.begin(), path.Points.end());
+  EXPECT_NE(TPathToJson(path).find("\"hole\":true"), std::string::npos);
 }
 
 TEST_F(ExportTest, AMaskRoundTripsAndLeavesOutWhatIsOffTheBuffer) {
