@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -213,6 +214,145 @@ TEST_F(GraphicsTest, LoadsPalettedBmpAndPng) {
   std::filesystem::remove(path);
   EXPECT_EQ(png.PixelFormat(), pf24bit);
   EXPECT_EQ(png.Canvas().Pixels(1, 0), RGB(40, 50, 60));
+}
+
+// Every kind of BMP, as other encoders write it (tests/data/bmp/make.sh), decodes to the
+// picture it was made from; alpha counts for a mask only where the file has an alpha mask.
+TEST_F(GraphicsTest, BmpsOfEveryKindDecodeToTheirSourcePicture) {
+  const struct {
+    const char* file;
+    const char* source;
+    int tolerance;  // per channel: the encoder cuts 16-bit channels to 4 to 6 bits by truncation
+    bool alpha;
+  } cases[] = {
+      {"p1-core.bmp", "two.png", 0, false},
+      {"p1-info.bmp", "two.png", 0, false},
+      {"p4-core.bmp", "five.png", 0, false},
+      {"p4-info.bmp", "five.png", 0, false},
+      {"p4-info-top-down.bmp", "five.png", 0, false},
+      {"p8-core.bmp", "many.png", 0, false},
+      {"p8-core-short.bmp", "many.png", 0, false},  // 24 palette entries
+      {"p8-info.bmp", "many.png", 0, false},
+      {"p8-info-short.bmp", "five.png", 0, false},  // 5 palette entries
+      {"rgb555-plain.bmp", "five.png", 8, false},
+      {"rgb555-v5.bmp", "five.png", 8, false},
+      {"rgb565-v5.bmp", "five.png", 8, false},
+      {"rgb24.bmp", "five.png", 0, false},
+      {"rgb24-top-down.bmp", "five.png", 0, false},
+      {"rgbx32-plain.bmp", "alpha.png", 0, false},  // the fourth byte is not alpha
+      {"argb32-v5.bmp", "alpha.png", 0, true},
+      {"argb32-v5-top-down.bmp", "alpha.png", 0, true},
+      {"argb4444-v5.bmp", "alpha.png", 17, true},
+  };
+  const std::string dir = std::string(GLINTRAIL_TEST_DATA_DIR) + "/bmp/";
+  const auto near = [](std::uint32_t a, std::uint32_t b, int tolerance) {
+    return std::abs(int(a & 0xFF) - int(b & 0xFF)) <= tolerance;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TBitmap bmp, png;
+    ASSERT_NO_THROW(bmp.LoadFromFile(dir + c.file));
+    png.LoadFromFile(dir + c.source);
+    ASSERT_EQ(bmp.Width(), png.Width());
+    ASSERT_EQ(bmp.Height(), png.Height());
+    for (int y = 0; y < png.Height(); ++y)
+      for (int x = 0; x < png.Width(); ++x) {
+        const TColor a = bmp.Canvas().Pixels(x, y), b = png.Canvas().Pixels(x, y);
+        EXPECT_TRUE(near(a, b, c.tolerance) && near(a >> 8, b >> 8, c.tolerance) &&
+                    near(a >> 16, b >> 16, c.tolerance))
+            << x << "," << y << ": " << std::hex << a << " for " << b;
+      }
+    const TMaskPicture mask = LoadMaskPicture(dir + c.file),
+                       reference = LoadMaskPicture(dir + c.source);
+    EXPECT_EQ(mask.FromAlpha, c.alpha);
+    ASSERT_EQ(mask.Values.size(), reference.Values.size());
+    for (std::size_t i = 0; i < mask.Values.size(); ++i)
+      EXPECT_TRUE(c.alpha != reference.FromAlpha ||
+                  near(mask.Values[i], reference.Values[i], c.tolerance))
+          << i << ": " << int(mask.Values[i]) << " for " << int(reference.Values[i]);
+  }
+  TBitmap bitmap;
+  EXPECT_THROW(bitmap.LoadFromFile(dir + "bad-index-past-palette.bmp"), EInvalidGraphic);
+}
+
+// A folder or an unreadable name is refused as a picture, with the system's reason.
+TEST_F(GraphicsTest, AFolderIsNotAPicture) {
+  const auto dir = Temp("folder.bmp");
+  std::filesystem::create_directories(dir);
+  TBitmap bitmap;
+  try {
+    bitmap.LoadFromFile(dir.string());
+    ADD_FAILURE() << "a folder loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(LoadMaskPicture(dir.string()), EInvalidGraphic);
+  std::filesystem::remove(dir);
+  try {
+    bitmap.LoadFromFile(Temp("missing.png").string());
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+  }
+}
+
+// Saving reports a full device, which often shows only when the file is closed, and refuses an
+// empty bitmap in either format.
+TEST_F(GraphicsTest, SavingReportsWhatWasNotWritten) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+  TBitmap small, empty;
+  small.SetSize(3, 2);
+  for (const char* name : {"full.bmp", "full.png"}) {
+    const auto link = Temp(name);
+    std::filesystem::create_symlink("/dev/full", link);
+    try {
+      small.SaveToFile(link.string());
+      ADD_FAILURE() << name << " reported as written";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find("No space left"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(link);
+    EXPECT_THROW(empty.SaveToFile(Temp(name).string()), EInvalidGraphic) << name;
+    EXPECT_FALSE(std::filesystem::exists(Temp(name))) << name;
+  }
+  empty.SetSize(4, 0);
+  EXPECT_THROW(empty.SaveToFile(Temp("empty.bmp").string()), EInvalidGraphic);
+}
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// A PNG that declares 16384 x 16384 pixels and 64 MiB of image data but holds 8 bytes is refused
+// by what the file holds, before the picture's gigabyte is allocated.
+TEST_F(GraphicsTest, APngIsMeasuredByTheDataItHoldsNotByWhatItClaims) {
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char* type, std::vector<std::uint8_t> data, std::uint32_t length) {
+    for (int s = 24; s >= 0; s -= 8)
+      png.push_back(std::uint8_t(length >> s));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const std::uint32_t crc = Crc32(png.data() + start, png.size() - start);
+    for (int s = 24; s >= 0; s -= 8)
+      png.push_back(std::uint8_t(crc >> s));
+  };
+  chunk("IHDR", {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 0, 0, 0, 0}, 13);  // 16384², grey, 8 bits
+  chunk("IDAT", {0x78, 0x9C, 0, 0, 0, 0, 0, 0}, 64u << 20);          // claims 64 MiB
+  TBitmap bitmap;
+  try {
+    bitmap.LoadFromMemory(png);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find("image data is truncated"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(bitmap.Width(), 0);
 }
 
 TEST_F(GraphicsTest, CanvasDrawsBitmapsThroughItsCopyMode) {

@@ -1,9 +1,12 @@
 // Bitmaps: size, pixel format, handle ownership, and picture files.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 #include "glintrail/platform/vcl/graphics.h"
 
@@ -121,10 +124,43 @@ void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
+[[noreturn]] void FileError(const char* what, const std::string& path, int error) {
+  throw EInvalidGraphic(std::string(what) + " file \"" + path + "\": " + std::strerror(error));
+}
+
+// The whole file, or EInvalidGraphic with the system's reason (a folder, a missing file, a
+// read error) and nothing allocated beyond what was read.
 std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInvalidGraphic("Cannot open file \"" + path + "\"");
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) FileError("Cannot open", path, errno);
+  struct stat info {};
+  if (::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
+    FileError("Cannot read", path, EISDIR);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  if (std::ferror(file.get())) FileError("Cannot read", path, errno);
+  return bytes;
+}
+
+TMaskPicture MaskOf(std::span<const std::uint8_t> bytes) {
+  bool alpha = false;
+  gdi::UniqueObject<gdi::BitmapObject> bitmap(detail::DecodePicture(bytes, &alpha));
+  const gdi::Surface& s = bitmap->Pixels();
+  TMaskPicture mask{s.Width(), s.Height(), alpha, {}};
+  mask.Values.resize(std::size_t(s.Width()) * std::size_t(s.Height()));
+  std::uint8_t* out = mask.Values.data();
+  for (std::int32_t y = 0; y < s.Height(); ++y) {
+    const gdi::Pixel* row = s.Row(y);
+    for (std::int32_t x = 0; x < s.Width(); ++x) {
+      const gdi::Pixel p = row[x];
+      const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      *out++ =
+          alpha ? std::uint8_t(p >> 24) : std::uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+    }
+  }
+  return mask;
 }
 
 }  // namespace
@@ -134,21 +170,11 @@ void TBitmap::LoadFromFile(const std::string& path) {
 }
 
 TMaskPicture LoadMaskPicture(const std::string& path) {
-  gdi::UniqueObject<gdi::BitmapObject> bitmap(detail::DecodePicture(ReadPictureFile(path), true));
-  const gdi::Surface& s = bitmap->Pixels();
-  TMaskPicture mask{s.Width(), s.Height(), bitmap->Format() == gdi::PixelFormat::Bits32, {}};
-  mask.Values.resize(std::size_t(s.Width()) * std::size_t(s.Height()));
-  std::uint8_t* out = mask.Values.data();
-  for (std::int32_t y = 0; y < s.Height(); ++y) {
-    const gdi::Pixel* row = s.Row(y);
-    for (std::int32_t x = 0; x < s.Width(); ++x) {
-      const gdi::Pixel p = row[x];
-      const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      *out++ = mask.FromAlpha ? std::uint8_t(p >> 24)
-                              : std::uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
-    }
-  }
-  return mask;
+  return MaskOf(ReadPictureFile(path));
+}
+
+TMaskPicture LoadMaskPicture(std::span<const std::uint8_t> bytes) {
+  return MaskOf(bytes);
 }
 
 namespace {
@@ -163,10 +189,15 @@ std::string ExtensionOf(const std::string& path) {
   return ext;
 }
 
+// Written and closed, or EInvalidGraphic with the system's reason: a full device often reports
+// only when the buffered bytes are flushed at the close.
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  if (!file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
-    throw EInvalidGraphic("Cannot write file \"" + path + "\"");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) FileError("Cannot write", path, errno);
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  const int error = errno;
+  if (std::fclose(file) != 0 || !written) FileError("Cannot write", path, written ? errno : error);
 }
 
 }  // namespace
@@ -184,6 +215,7 @@ void TBitmap::SaveToFile(const std::string& path) const {
 
 void TBitmap::WriteBmp(const std::string& path) const {
   const std::int32_t w = Width(), h = Height();
+  if (w == 0 || h == 0) throw EInvalidGraphic("Cannot write an empty bitmap as BMP");
   const int bits = PixelFormat() == pf32bit ? 32 : 24;
   const std::uint32_t stride = (std::uint32_t(w) * std::uint32_t(bits) + 31) / 32 * 4;
   const std::uint32_t imageSize = stride * std::uint32_t(h);

@@ -253,8 +253,9 @@ class GLINTRAIL_API TBitmap : public TPersistent {
 };
 
 // The 8-bit mask a picture file holds: its alpha channel when it has one (a PNG with an alpha
-// channel or a transparent colour), otherwise its luminance (0.299 R + 0.587 G + 0.114 B,
-// rounded); rows of Width values, top to bottom. Throws as TBitmap::LoadFromFile.
+// channel or a transparent colour, a BMP with bit fields that include an alpha mask), otherwise its
+// luminance (0.299 R + 0.587 G + 0.114 B, rounded); rows of Width values, top to bottom. Throws as
+// TBitmap::LoadFromFile.
 struct GLINTRAIL_API TMaskPicture {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
@@ -262,5 +263,7 @@ struct GLINTRAIL_API TMaskPicture {
   std::vector<std::uint8_t> Values;
 };
 GLINTRAIL_API TMaskPicture LoadMaskPicture(const std::string& path);
+// The same from a file's bytes already in memory.
+GLINTRAIL_API TMaskPicture LoadMaskPicture(std::span<const std::uint8_t> bytes);
 
 }  // namespace glintrail::vcl

@@ -1,5 +1,5 @@
-// Reading picture files: BMP through stb_image after our own check of what the headers declare,
-// PNG through libpng straight into the bitmap's rows. Every damaged, truncated or oversized file
+// Reading picture files: PNG through libpng straight into the bitmap's rows, BMP by our own
+// decoder (bmp_files.cpp). Every damaged, truncated or oversized file
 // ends in EInvalidGraphic before anything large is allocated.
 #include <png.h>
 
@@ -7,100 +7,20 @@
 
 #include "glintrail/platform/vcl/picture_files_p.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC  // the decoder stays inside the library
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#define STBI_NO_FAILURE_STRINGS
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 namespace glintrail::vcl::detail {
-namespace {
 
-[[noreturn]] void Invalid(const std::string& why) {
+void InvalidPicture(const std::string& why) {
   throw EInvalidGraphic("Picture is not valid: " + why);
 }
 
-void CheckSize(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0) Invalid("it has no pixels");
+void CheckPictureSize(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) InvalidPicture("it has no pixels");
   if (width > std::uint64_t(INT32_MAX) || height > std::uint64_t(INT32_MAX) ||
       width * height > kMaxPicturePixels)
-    Invalid("it is larger than " + std::to_string(kMaxPicturePixels) + " pixels");
+    InvalidPicture("it is larger than " + std::to_string(kMaxPicturePixels) + " pixels");
 }
 
-std::uint32_t ReadLE(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = (v << 8) | b[at + std::size_t(i)];
-  return v;
-}
-
-// --- BMP ----------------------------------------------------------------------------------------
-
-constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
-
-// What the headers declare, checked against the file before the decoder allocates anything:
-// a header the decoder knows, one plane, a known depth, uncompressed (or bit fields), a size
-// within the limit, and all the pixel rows inside the file.
-void CheckBmp(std::span<const std::uint8_t> b) {
-  if (b.size() < 18) Invalid("the bitmap header is truncated");
-  const std::uint32_t headerSize = ReadLE(b, 14, 4);
-  const bool core = headerSize == 12;
-  if (!core && headerSize != 40 && headerSize != 56 && headerSize != 108 && headerSize != 124)
-    Invalid("the bitmap header is of an unknown kind");
-  if (b.size() < 14 + std::size_t(headerSize)) Invalid("the bitmap header is truncated");
-  std::int64_t width, height;
-  std::uint32_t planes, bits, compression = kBiRgb;
-  if (core) {
-    width = ReadLE(b, 18, 2);
-    height = ReadLE(b, 20, 2);
-    planes = ReadLE(b, 22, 2);
-    bits = ReadLE(b, 24, 2);
-  } else {
-    width = std::int32_t(ReadLE(b, 18, 4));
-    height = std::int32_t(ReadLE(b, 22, 4));  // negative: rows top to bottom
-    planes = ReadLE(b, 26, 2);
-    bits = ReadLE(b, 28, 2);
-    compression = ReadLE(b, 30, 4);
-  }
-  if (planes != 1) Invalid("the bitmap has " + std::to_string(planes) + " planes");
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    Invalid("the bitmap has " + std::to_string(bits) + " bits per pixel");
-  if (compression != kBiRgb && !(compression == kBiBitfields && (bits == 16 || bits == 32)))
-    Invalid("the bitmap's compression (" + std::to_string(compression) + ") is not supported");
-  if (width < 0) Invalid("the bitmap's width is negative");
-  const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
-  CheckSize(std::uint64_t(width), rows);
-  const std::uint64_t offset = ReadLE(b, 10, 4);
-  const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
-  if (offset < 14 + std::uint64_t(headerSize) || offset + stride * rows > b.size())
-    Invalid("the pixel data is truncated");
-}
-
-gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes) {
-  CheckBmp(bytes);
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-  if (rgba == nullptr) Invalid("the bitmap data is damaged");
-  gdi::UniqueObject<gdi::BitmapObject> fresh(
-      gdi::CreateBitmap(w, h, channels == 4 ? gdi::PixelFormat::Bits32 : gdi::PixelFormat::Bits24));
-  const stbi_uc* p = rgba;
-  for (gdi::Pixel& px : fresh->Pixels().Pixels()) {
-    px = gdi::kOpaque | (gdi::Pixel(p[0]) << 16) | (gdi::Pixel(p[1]) << 8) | p[2];
-    p += 4;
-  }
-  stbi_image_free(rgba);
-  return fresh.release();
-}
+namespace {
 
 // --- PNG ----------------------------------------------------------------------------------------
 
@@ -179,7 +99,9 @@ std::uint64_t ImageDataBytes(std::span<const std::uint8_t> bytes) {
   for (std::size_t at = 8; at + 8 <= bytes.size();) {
     const std::uint64_t length = (std::uint64_t(bytes[at]) << 24) | (bytes[at + 1] << 16) |
                                  (bytes[at + 2] << 8) | bytes[at + 3];
-    if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) total += length;
+    // What the file holds of it: a chunk that claims more than is there counts what is there.
+    if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0)
+      total += std::min<std::uint64_t>(length, bytes.size() - at - 8);
     if (length > bytes.size()) break;
     at += 12 + std::size_t(length);
   }
@@ -193,17 +115,15 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes, bool keepAlpha) {
+gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes, bool* alpha) {
   PngSource source{bytes, ImageDataBytes(bytes)};
   PngTarget target;
   PngReader reader;
-  if (reader.info == nullptr) Invalid("the PNG decoder could not start");
+  if (reader.info == nullptr) InvalidPicture("the PNG decoder could not start");
   png_set_error_fn(reader.png, &source, PngError, PngWarning);
   if (!ReadPng(reader.png, reader.info, source, target))
-    Invalid(source.message[0] != 0 ? source.message : "the PNG data is damaged");
-  if (!keepAlpha || target.bitmap->Format() != gdi::PixelFormat::Bits32)
-    for (gdi::Pixel& p : target.bitmap->Pixels().Pixels())
-      p |= gdi::kOpaque;  // pictures are shown opaque
+    InvalidPicture(source.message[0] != 0 ? source.message : "the PNG data is damaged");
+  if (alpha != nullptr) *alpha = target.bitmap->Format() == gdi::PixelFormat::Bits32;
   return target.bitmap.release();
 }
 
@@ -246,12 +166,23 @@ std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface) {
   return out;
 }
 
-gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool keepAlpha) {
+gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool* alpha) {
   static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  bool hasAlpha = false;
+  gdi::HBITMAP bitmap = nullptr;
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
-    return DecodePng(bytes, keepAlpha);
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes);
-  Invalid("the file is neither a BMP nor a PNG picture");
+    bitmap = DecodePng(bytes, &hasAlpha);
+  else if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+    bitmap = DecodeBmp(bytes, &hasAlpha);
+  else
+    InvalidPicture("the file is neither a BMP nor a PNG picture");
+  if (alpha != nullptr) {
+    *alpha = hasAlpha;
+  } else if (hasAlpha) {
+    for (gdi::Pixel& p : bitmap->Pixels().Pixels())
+      p |= gdi::kOpaque;  // pictures are shown opaque
+  }
+  return bitmap;
 }
 
 }  // namespace glintrail::vcl::detail

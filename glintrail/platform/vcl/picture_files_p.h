@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "glintrail/platform/vcl/graphics.h"
@@ -11,8 +12,17 @@ namespace glintrail::vcl::detail {
 
 // A new bitmap holding the BMP or PNG picture; throws EInvalidGraphic for a file that is
 // damaged, truncated, of an unsupported kind, or larger than TBitmap::kMaxPixels. Pictures are
-// made opaque unless keepAlpha asks for a PNG's alpha (a 32-bit bitmap then holds it).
-gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool keepAlpha = false);
+// made opaque unless alpha is given: then a file's alpha channel is kept (in a 32-bit bitmap) and
+// *alpha says whether the file has one.
+gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool* alpha = nullptr);
+
+// The BMP decoder behind DecodePicture; *alpha (when given) says whether the file has alpha.
+gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes, bool* alpha);
+
+// Throws EInvalidGraphic("Picture is not valid: why").
+[[noreturn]] void InvalidPicture(const std::string& why);
+// Refuses a picture with no pixels or more than kMaxPicturePixels.
+void CheckPictureSize(std::uint64_t width, std::uint64_t height);
 
 // The surface as a PNG file's bytes (8-bit RGB); throws EInvalidGraphic.
 std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface);
