@@ -1,15 +1,16 @@
 // glintrail-trace: a mask picture's outline as SVG or JSON.
 //
-//   glintrail-trace MASK.png [--threshold N] [--svg OUT] [--json OUT]
+//   glintrail-trace [--threshold N] [--svg OUT] [--json OUT] [--] MASK
 //
 // The mask is the picture's alpha channel when it has one, otherwise its luminance; pixels at or
 // above the threshold (default 128) are selected. Without --svg or --json the SVG document goes
-// to standard output; "-" as OUT means standard output too. Exit status: 0 done, 1 a file could
-// not be read or written, 2 the command line is wrong.
+// to standard output; "-" as OUT means standard output too, and "-" as MASK standard input.
+// Exit status: 0 done, 1 a file could not be read or written (the reason is told), 2 the
+// command line is wrong.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,12 @@ namespace {
 using namespace glintrail;
 
 constexpr const char* kUsage =
-    "usage: glintrail-trace MASK.png [--threshold N] [--svg OUT] [--json OUT]\n"
-    "  Traces the outline of the pixels of MASK (its alpha channel, or its luminance when it has\n"
-    "  none) at or above N (0 to 255, default 128) and writes it as an SVG document or JSON\n"
-    "  figures; OUT \"-\" is standard output. Without --svg or --json: SVG to standard output.\n";
+    "usage: glintrail-trace [--threshold N] [--svg OUT] [--json OUT] [--] MASK\n"
+    "  Traces the outline of the pixels of MASK (a PNG or BMP picture: its alpha channel, or its\n"
+    "  luminance when it has none) at or above N (0 to 255, default 128) and writes it as an SVG\n"
+    "  document or JSON figures. MASK \"-\" reads standard input; OUT \"-\" is standard output.\n"
+    "  Without --svg or --json: SVG to standard output. Options also take the form --svg=OUT.\n"
+    "  --help, --version: print and exit.\n";
 
 struct Options {
   std::string mask;
@@ -33,24 +36,54 @@ struct Options {
 };
 
 int Usage(const std::string& problem) {
-  std::cerr << "glintrail-trace: " << problem << "\n" << kUsage;
+  std::fprintf(stderr, "glintrail-trace: %s\n%s", problem.c_str(), kUsage);
   return 2;
+}
+
+// The value of an option that takes one, from "--name=value" or the next argument.
+bool TakeValue(int argc, char** argv, int& i, std::string_view& name, std::string_view& value) {
+  const std::string_view arg = argv[i];
+  if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+    name = arg.substr(0, eq);
+    value = arg.substr(eq + 1);
+    return true;
+  }
+  name = arg;
+  if (i + 1 >= argc) return false;
+  value = argv[++i];
+  return true;
 }
 
 // Parses the command line into options; returns an exit status, or -1 to go on.
 int Parse(int argc, char** argv, Options& options) {
+  bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
+    if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (!options.mask.empty()) return Usage("one mask picture only");
+      options.mask = arg;
+      if (options.mask.empty()) return Usage("the mask picture's name is empty");
+      continue;
     }
-    if (arg == "--threshold" || arg == "--svg" || arg == "--json") {
-      if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
-      const std::string_view value = argv[++i];
-      if (arg == "--svg") options.svg = value;
-      if (arg == "--json") options.json = value;
-      if (arg == "--threshold") {
+    if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    } else if (arg == "--version") {
+      std::printf("glintrail-trace %s\n", GLINTRAIL_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    } else {
+      std::string_view name, value;
+      const std::string_view bare = arg.substr(0, arg.find('='));
+      if (bare != "--threshold" && bare != "--svg" && bare != "--json")
+        return Usage("unknown option " + std::string(bare));
+      if (!TakeValue(argc, argv, i, name, value))
+        return Usage(std::string(name) + " needs a value");
+      if (name != "--threshold" && value.empty()) return Usage(std::string(name) + " needs a file");
+      if (name == "--svg") options.svg = value;
+      if (name == "--json") options.json = value;
+      if (name == "--threshold") {
         int n = -1;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (error != std::errc() || end != value.data() + value.size() || n < 0 || n > 255)
@@ -58,12 +91,6 @@ int Parse(int argc, char** argv, Options& options) {
                        std::string(value) + "\"");
         options.threshold = n;
       }
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      return Usage("unknown option " + std::string(arg));
-    } else if (options.mask.empty()) {
-      options.mask = arg;
-    } else {
-      return Usage("one mask picture only");
     }
   }
   if (options.mask.empty()) return Usage("no mask picture given");
@@ -71,16 +98,39 @@ int Parse(int argc, char** argv, Options& options) {
   return -1;
 }
 
+void Complain(const char* what, const std::string& name, int error) {
+  std::fprintf(stderr, "glintrail-trace: cannot %s %s: %s\n", what, name.c_str(),
+               std::strerror(error));
+}
+
+// Writes the text and says why when it cannot: a missing folder, a full device (which often
+// shows only at the flush or the close).
 bool Write(const std::string& target, const std::string& text) {
-  if (target == "-") {
-    std::cout << text;
-    return bool(std::cout.flush());
+  const bool toStdout = target == "-";
+  std::FILE* file = toStdout ? stdout : std::fopen(target.c_str(), "wb");
+  const std::string name = toStdout ? "standard output" : target;
+  if (file == nullptr) {
+    Complain("write", name, errno);
+    return false;
   }
-  std::ofstream file(target, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (file) return true;
-  std::cerr << "glintrail-trace: cannot write " << target << "\n";
+  errno = 0;
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+  int error = errno;
+  if (!toStdout && std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) Complain("write", name, error != 0 ? error : EIO);
+  return ok;
+}
+
+// The whole of standard input, or false with the reason told.
+bool ReadStandardInput(std::vector<std::uint8_t>& bytes) {
+  std::uint8_t buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  if (!std::ferror(stdin)) return true;
+  Complain("read", "standard input", errno);
   return false;
 }
 
@@ -90,10 +140,14 @@ int main(int argc, char** argv) {
   Options options;
   if (const int status = Parse(argc, argv, options); status >= 0) return status;
   vcl::TMaskPicture mask;
+  const bool fromStdin = options.mask == "-";
+  std::vector<std::uint8_t> input;
+  if (fromStdin && !ReadStandardInput(input)) return 1;
   try {
-    mask = vcl::LoadMaskPicture(options.mask);
+    mask = fromStdin ? vcl::LoadMaskPicture(input) : vcl::LoadMaskPicture(options.mask);
   } catch (const std::exception& e) {
-    std::cerr << "glintrail-trace: cannot read " << options.mask << ": " << e.what() << "\n";
+    std::fprintf(stderr, "glintrail-trace: cannot read %s: %s\n",
+                 fromStdin ? "standard input" : options.mask.c_str(), e.what());
     return 1;
   }
   const std::int32_t w = mask.Width, h = mask.Height;

@@ -18,8 +18,10 @@ struct Outcome {
   std::string output;  // standard output and error together
 };
 
-Outcome Trace(const std::string& arguments) {
-  const std::string command = std::string(GLINTRAIL_TRACE_EXE) + " " + arguments + " 2>&1";
+// Runs the tool through the shell (so a case may redirect), or a whole command line as given.
+Outcome Trace(const std::string& arguments, bool prefixTool = true) {
+  const std::string command =
+      "(" + (prefixTool ? std::string(GLINTRAIL_TRACE_EXE) + " " : "") + arguments + ") 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, ""};
   std::string output;
@@ -102,7 +104,20 @@ TEST_F(TraceToolTest, FailuresSayWhatWentWrongWithTheirOwnStatus) {
       {kData + "/huge-claim.png", 1, "cannot read"},
       {(dir / "missing.png").string(), 1, "cannot read"},
       {kData + "/mask-alpha.png --svg " + (dir / "no" / "such" / "dir.svg").string(), 1,
-       "cannot write"},
+       "cannot write " + (dir / "no" / "such" / "dir.svg").string() +
+           ": No such file or directory"},
+      {kData + "/mask-alpha.png --json /dev/full", 1,
+       "cannot write /dev/full: No space left on device"},
+      {kData + "/mask-alpha.png > /dev/full", 1,
+       "cannot write standard output: No space left on device"},
+      {dir.string(), 1,
+       "cannot read " + dir.string() + ": Cannot read file \"" + dir.string() +
+           "\": Is a directory"},
+      {"- < /dev/null", 1, "cannot read standard input: Picture is not valid"},
+      {"--threshold=x " + kData + "/mask-alpha.png", 2,
+       "the threshold must be a whole number from 0 to 255, not \"x\""},
+      {"--svg= " + kData + "/mask-alpha.png", 2, "--svg needs a file"},
+      {"a.png b.png", 2, "one mask picture only"},
       {kData + "/mask-alpha.png --threshold 300", 2,
        "the threshold must be a whole number from 0 to 255, not \"300\""},
       {kData + "/mask-alpha.png --threshold", 2, "--threshold needs a value"},
@@ -115,6 +130,33 @@ TEST_F(TraceToolTest, FailuresSayWhatWentWrongWithTheirOwnStatus) {
     EXPECT_NE(run.output.find("glintrail-trace: " + c.says), std::string::npos)
         << c.arguments << "\n"
         << run.output;
+  }
+}
+
+// The conventions a user types: --name=value, "--" before a name that starts with a dash, "-" for
+// standard input, --help and --version.
+TEST_F(TraceToolTest, CommonCommandLineConventions) {
+  fs::copy_file(kData + "/mask-alpha.png", dir / "-odd.png");
+  const std::string svg = "d=\"M2 2H8V6H2ZM4 3V5H6V3Z\"";
+  struct Case {
+    std::string arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--threshold=128 " + kData + "/mask-alpha.png", svg},
+      {"--svg=- -- " + (dir / "-odd.png").string(), svg},
+      {"-- -odd.png", svg},
+      {"--threshold 1 - < " + kData + "/mask-alpha.png", svg},
+      {"--json=- - < " + kData + "/mask-alpha.png", "\"points\":[[2,2],[8,2],[8,6],[2,6]]"},
+      {"--help", "usage: glintrail-trace"},
+      {"--version", "glintrail-trace 1."},
+  };
+  for (const Case& c : cases) {
+    const Outcome run =
+        Trace("cd " + dir.string() + " && " + std::string(GLINTRAIL_TRACE_EXE) + " " + c.arguments,
+              false);
+    EXPECT_EQ(run.status, 0) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
   }
 }
 
