@@ -232,7 +232,7 @@ HRGN Reduced(std::span<const Box> boxes, const WholeScale& m) {
   std::size_t i = 0, end = boxes.empty() ? 0 : detail::BandEnd(boxes, 0);
   while (i < boxes.size()) {
     const auto top = std::int32_t(m.Y(boxes[i].y1)), bottom = std::int32_t(m.Y(boxes[i].y2));
-    if (bottom - top > 1) {
+    if (std::int64_t(bottom) - top > 1) {  // a band may span the whole 32-bit range
       out.StartBand(top, bottom - 1);
       for (std::size_t k = i; k < end; ++k)
         out.Add(std::int32_t(m.X(boxes[k].x1)), std::int32_t(m.X(boxes[k].x2) - 1));

@@ -1,6 +1,7 @@
 // The selection view: the components wired once, in the right order, behind a Qt widget.
 #include "glintrail/widgets/selection_view.h"
 
+#include <climits>
 #include <cmath>
 
 #include <QFileInfo>
@@ -298,9 +299,11 @@ QImage SelectionView::selectionMask() const {
 }
 
 void SelectionView::setSelection(const QRegion& region) {
+  // Regions end before INT_MAX: a rectangle reaching it keeps what a region can hold.
+  const auto end = [](int last) { return last < INT_MAX ? last + 1 : INT_MAX; };
   std::vector<TRect> rects;
   for (const QRect& r : region)
-    rects.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    rects.push_back({r.left(), r.top(), end(r.right()), end(r.bottom())});
   const std::vector<std::byte> data = gdi::PackRegionData(rects);
   gdi::UniqueRgn selection(gdi::ExtCreateRegion(
       nullptr, std::uint32_t(data.size()), reinterpret_cast<const gdi::RGNDATA*>(data.data())));

@@ -165,5 +165,23 @@ TEST_F(OutlineTracerTest, ReducedRegionRefusesWhatItCannotHold) {
   EXPECT_EQ(box, (TRect{0, 0, 1000 * (1 << 21) - 1, 10 * (1 << 21) - 1}));
 }
 
+// Bands as tall as the whole 32-bit range reduce like any other (their height takes 64 bits).
+TEST_F(OutlineTracerTest, ReducingRegionsThatSpanTheWholeRange) {
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min(),
+                         hi = std::numeric_limits<std::int32_t>::max();
+  const TRect cases[] = {{lo, lo, hi, hi}, {0, lo, 10, hi}, {lo, 5, hi, 9}};
+  for (const TRect& r : cases) {
+    UniqueRgn region(gdi::CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom));
+    UniqueRgn reduced(ReducedRegion(region.get(), 1, {0, 0}));
+    TRect box{};
+    gdi::GetRgnBox(reduced.get(), &box);
+    EXPECT_EQ(box, (TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1}));
+    const TPath outline = RegionToTPath(region.get(), true);
+    gdi::GetRgnBox(region.get(), &box);
+    EXPECT_EQ(box, (TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1}));
+    EXPECT_EQ(outline.Points.size(), 4u);
+  }
+}
+
 }  // namespace
 }  // namespace glintrail

@@ -1,6 +1,8 @@
 // The selection view as a Qt developer uses it, under the offscreen platform with QTest input.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,6 +99,18 @@ TEST_F(SelectionViewTest, TheMaskAndThePathAgreeWithTheRegion) {
       ASSERT_EQ(qAlpha(mask.pixel(x, y)) == 255, in) << x << "," << y;
       ASSERT_EQ(path.contains(QPointF(x + 0.5, y + 0.5)), in) << x << "," << y;
     }
+}
+
+// Rectangles reaching the end of the integer range are cut to the picture like any other.
+TEST_F(SelectionViewTest, ASelectionReachingTheEndOfTheRangeIsCutToThePicture) {
+  const QRect cases[] = {QRect(QPoint(100, 50), QPoint(INT_MAX, INT_MAX)),
+                         QRect(QPoint(-5, 20), QPoint(INT_MAX, 30)),
+                         QRect(QPoint(150, 110), QPoint(INT_MAX - 1, INT_MAX - 1))};
+  const QRect expected[] = {QRect(100, 50, 60, 70), QRect(0, 20, 160, 11), QRect(150, 110, 10, 10)};
+  for (int i = 0; i < 3; ++i) {
+    view->setSelection(QRegion(cases[i]));
+    EXPECT_EQ(view->selection(), QRegion(expected[i])) << i;
+  }
 }
 
 TEST_F(SelectionViewTest, SelectAllInvertAndClearReportOnce) {
