@@ -15,6 +15,7 @@
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/components/uGLSelectionCreator.h"
 #include "masks.h"
+#include "paired.h"
 
 namespace glintrail::bench {
 namespace {
@@ -280,8 +281,7 @@ void BM_Yardstick_OnePassOverPixels_Large(benchmark::State& state) {
   }
 }
 
-// Grow and shrink by n on the 1024-square selections: the cost follows rectangles times n (one
-// band sweep, the window of bands crossing a row about n deep for one-row bands).
+// Grow and shrink by n on the 1024-square selections.
 void TimeMorphology(benchmark::State& state, HRGN (*operation)(HRGN, std::int32_t)) {
   const Input& input = state.range(0) == 0 ? BlobInput(1024) : NoiseInput(1024);
   const auto n = std::int32_t(state.range(1));
@@ -298,30 +298,27 @@ void BM_Shrink(benchmark::State& state) {
   TimeMorphology(state, ShrinkRegion);
 }
 
-// Paired ratios: each iteration times the interaction and then its yardstick, each after its own
-// untimed set-up, so that both see the machine in the same state; on a shared machine separate
-// benchmarks drift apart by more than the margins the targets leave. Reported: the two means
-// (step_ms, yardstick_ms) and their ratio; the benchmark's own time is the step's.
-template <class Setup, class Step, class Yardstick>
-void Paired(benchmark::State& state, Setup&& setup, Step&& step, Yardstick&& yardstick) {
-  using Clock = std::chrono::steady_clock;
-  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-  double stepSeconds = 0, yardstickSeconds = 0;
-  for (auto _ : state) {
-    setup();
-    const Clock::time_point t0 = Clock::now();
-    step();
-    const Clock::time_point t1 = Clock::now();
-    yardstick();
-    const Clock::time_point t2 = Clock::now();
-    stepSeconds += seconds(t1 - t0);
-    yardstickSeconds += seconds(t2 - t1);
-    state.SetIterationTime(seconds(t1 - t0));
-  }
-  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["step_ms"] = 1e3 * stepSeconds / n;
-  state.counters["yardstick_ms"] = 1e3 * yardstickSeconds / n;
-  state.counters["ratio"] = yardstickSeconds > 0 ? stepSeconds / yardstickSeconds : 0;
+// A thin diagonal of 2,000 pixels: one rectangle a band, the worst case for a band sweep.
+const Input& DiagonalInput() {
+  static const Input input = [] {
+    Input in;
+    in.mask.width = in.mask.height = 2000;
+    in.mask.pixels.assign(2000 * 2000, 0);
+    for (int i = 0; i < 2000; ++i)
+      in.mask.pixels[std::size_t(i) * 2000 + std::size_t(i)] = 255;
+    in.runs = RowRuns(in.mask);
+    in.region.reset(RegionOf(in.mask));
+    return in;
+  }();
+  return input;
+}
+
+// The diagonal grown by 2,000: a band sweep once re-sorted its window for every band (15.7 s).
+void BM_GrowThinDiagonal(benchmark::State& state) {
+  const Input& input = DiagonalInput();
+  for (auto _ : state)
+    gdi::UniqueRgn result(GrowRegion(input.region.get(), 2000));
+  ReportSelection(state, input);
 }
 
 void NoSetup() {}
@@ -514,6 +511,7 @@ void MorphologyArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Grow)->Apply(MorphologyArgs);
 BENCHMARK(BM_Shrink)->Apply(MorphologyArgs);
+BENCHMARK(BM_GrowThinDiagonal)->Unit(benchmark::kMillisecond);
 
 void SelectionArgs(benchmark::internal::Benchmark* b) {
   for (const std::int64_t kind : {0, 1})

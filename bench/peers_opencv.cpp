@@ -3,7 +3,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "glintrail/geometry/uGLRoutines.h"
+
 #include "masks.h"
+#include "paired.h"
 
 namespace glintrail::bench {
 namespace {
@@ -31,6 +34,50 @@ void BM_OpenCVFindContours_Blobs(benchmark::State& s) {
 void BM_OpenCVFindContours_Noise(benchmark::State& s) {
   FindContours(s, NoiseInput());
 }
+
+// Grow and shrink by n beside OpenCV's dilate or erode with the same square on the mask (with
+// room for the growth; outside counting as unselected) followed by RegionFromMask of its result.
+void BM_Paired_Morphology_vs_OpenCV(benchmark::State& state) {
+  const int kind = int(state.range(0)), n = int(state.range(2));
+  const bool grow = state.range(1) == 0;
+  const Input& input = kind == 0 ? NoiseInput(1024) : BlobInput(4096);
+  const int pad = grow ? n : 0;
+  cv::Mat source = cv::Mat::zeros(input.mask.height + 2 * pad, input.mask.width + 2 * pad, CV_8UC1);
+  cv::Mat(input.mask.height, input.mask.width, CV_8UC1,
+          const_cast<std::uint8_t*>(input.mask.pixels.data()))
+      .copyTo(source(cv::Rect(pad, pad, input.mask.width, input.mask.height)));
+  const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * n + 1, 2 * n + 1));
+  cv::Mat result;
+  std::size_t rects = 0;
+  Paired(
+      state, [] {},
+      [&] {
+        gdi::UniqueRgn r(grow ? GrowRegion(input.region.get(), n)
+                              : ShrinkRegion(input.region.get(), n));
+        rects = gdi::RegionBoxes(r.get()).size();
+      },
+      [&] {
+        if (grow)
+          cv::dilate(source, result, square);
+        else
+          cv::erode(source, result, square, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                    cv::Scalar(0));
+        gdi::UniqueRgn r(RegionFromMask(result.data, result.cols, result.rows,
+                                        std::ptrdiff_t(result.step), 128));
+        benchmark::DoNotOptimize(r.get());
+      });
+  state.counters["rects"] = double(rects);
+}
+
+void MorphologyPeerArgs(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t kind : {0, 1})
+    for (const std::int64_t grow : {0, 1})
+      for (const std::int64_t n : {1, 4, 16})
+        b->Args({kind, grow, n});
+  b->ArgNames({"input", "shrink", "n"})->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+BENCHMARK(BM_Paired_Morphology_vs_OpenCV)->Apply(MorphologyPeerArgs);
 
 BENCHMARK(BM_OpenCVFindContours_Blobs)
     ->Arg(256)

@@ -1,18 +1,21 @@
 // Grow, shrink and border: dilation and erosion by a square of side 2n + 1, on region bands.
 //
-// The square is separable: widen every run by n, then let every band reach n rows further up and
-// down; a reach of n is taken in steps of 1, 2, 4, ... The vertical step is a sweep over the bands:
-// the widened bands are ordered by both their tops and their bottoms, so the bands crossing a row
-// form a sliding window, and each output band is the union of the window's runs. Erosion is the
-// complement of the dilated complement, taken inside the region's box grown by n (outside the
-// region counts as unselected).
+// The square is separable. Horizontally, every run of a band widens (or narrows) by n, which is
+// exact on bands because a band's runs never touch. Vertically, the reach [-n, n] is built by
+// combining the region with copies of itself moved up and down: reaching [-a, a] and then moving
+// by s (s <= 2a + 1) reaches [-(a + s), a + s], so the reach triples at each step and the work is
+// about log3(n) unions (intersections for erosion) of whole regions, each linear in their bands.
+// Rows moved past the 32-bit range are dropped, so for erosion the edge of the range counts as
+// unselected, like everything outside the region.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "glintrail/geometry/band_edges_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
+#include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/gdi/region.h"
 
 namespace glintrail {
@@ -24,79 +27,149 @@ std::int32_t Saturate(std::int64_t v) {
   return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// One band of a region: its rows and its runs (boxes [begin, end) of the region's list).
-struct Band {
-  std::int32_t top, bottom;
-  std::size_t begin, end;
-};
-
-std::vector<Band> BandsOf(std::span<const Box> boxes) {
-  std::vector<Band> bands;
-  for (std::size_t i = 0, end = 0; i < boxes.size(); i = end) {
-    end = detail::BandEnd(boxes, i);
-    bands.push_back({boxes[i].y1, boxes[i].y2, i, end});
-  }
-  return bands;
-}
-
-// Every band reaching n rows further up and down, its runs n pixels further left and right.
-HRGN DilateOnce(HRGN region, std::int32_t n) {
+// Every run of every band widened by n pixels each way (narrowed for negative n), what leaves
+// the 32-bit range cut off; runs that narrow to nothing go.
+HRGN Widened(HRGN region, std::int64_t n) {
   const std::span<const Box> boxes = gdi::RegionBoxes(region);
-  const std::vector<Band> bands = BandsOf(boxes);
   gdi::BandBuilder out;
   out.Reserve(boxes.size());
-  auto top = [&](std::size_t i) { return Saturate(std::int64_t(bands[i].top) - n); };
-  auto bottom = [&](std::size_t i) { return Saturate(std::int64_t(bands[i].bottom) + n); };
-  std::vector<Box> runs;
-  std::size_t lo = 0, hi = 0;  // the bands crossing the current row
-  std::int32_t y = 0;
-  while (lo < bands.size()) {
-    if (lo == hi) y = top(hi);
-    while (hi < bands.size() && top(hi) == y)
-      ++hi;
-    std::int32_t next = bottom(lo);
-    if (hi < bands.size()) next = std::min(next, top(hi));
-    runs.clear();
-    for (std::size_t b = lo; b < hi; ++b)
-      runs.insert(runs.end(), boxes.begin() + std::ptrdiff_t(bands[b].begin),
-                  boxes.begin() + std::ptrdiff_t(bands[b].end));
-    if (hi - lo > 1)
-      std::sort(runs.begin(), runs.end(), [](const Box& p, const Box& q) { return p.x1 < q.x1; });
-    out.StartBand(y, next);
-    for (const Box& r : runs)
-      out.Add(Saturate(std::int64_t(r.x1) - n), Saturate(std::int64_t(r.x2) + n));
-    y = next;
-    while (lo < hi && bottom(lo) == y)
-      ++lo;
+  for (std::size_t i = 0, end = 0; i < boxes.size(); i = end) {
+    end = detail::BandEnd(boxes, i);
+    out.StartBand(boxes[i].y1, boxes[i].y2);
+    for (std::size_t r = i; r < end; ++r)
+      out.Add(Saturate(boxes[r].x1 - n), Saturate(boxes[r].x2 + n));
   }
   return out.Finish();
 }
 
-// Squares add: reaching a, then b, is reaching a + b. Steps of 1, 2, 4, ... keep the sweep's
-// window shallow while the region, filling up, usually loses rectangles.
-HRGN Dilate(HRGN region, std::int32_t n) {
-  gdi::UniqueRgn current;
-  std::int32_t step = 1;
-  for (std::int32_t left = n; left > 0;) {
-    const std::int32_t reach = std::min(step, left);
-    current.reset(DilateOnce(current ? current.get() : region, reach));
-    left -= reach;
-    step = reach > INT32_MAX / 2 ? INT32_MAX : 2 * reach;
+// The region moved dy rows down, the rows that leave the 32-bit range dropped.
+HRGN Moved(HRGN region, std::int64_t dy) {
+  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+  gdi::BandBuilder out;
+  out.Reserve(boxes.size());
+  for (std::size_t i = 0, end = 0; i < boxes.size(); i = end) {
+    end = detail::BandEnd(boxes, i);
+    const std::int32_t top = Saturate(boxes[i].y1 + dy), bottom = Saturate(boxes[i].y2 + dy);
+    if (top >= bottom) continue;
+    out.StartBand(top, bottom);
+    for (std::size_t r = i; r < end; ++r)
+      out.Add(boxes[r].x1, boxes[r].x2);
   }
-  return current.release();
+  return out.Finish();
+}
+
+// Each row y takes the rows [y - n, y + n] of the region together: their union (RGN_OR) or
+// their intersection (RGN_AND).
+HRGN VerticalReach(HRGN region, std::int64_t n, int mode) {
+  HRGN current = nullptr;
+  CopyRegion(current, region);
+  for (std::int64_t a = 0; a < n;) {
+    const std::int64_t s = std::min(2 * a + 1, n - a);
+    gdi::UniqueRgn up(Moved(current, -s)), down(Moved(current, s));
+    gdi::CombineRgn(up.get(), up.get(), down.get(), mode);
+    gdi::CombineRgn(current, current, up.get(), mode);
+    a += s;
+    if (gdi::GetRgnBox(current, nullptr) == gdi::NULLREGION) break;
+  }
+  return current;
+}
+
+// --- Through a mask, for selections with many rectangles for their area ---------------------
+
+// Adds the runs of a row of 0/1 bytes, skipping eight bytes at a time where nothing changes.
+void AddRuns(gdi::BandBuilder& out, const std::uint8_t* row, std::int64_t width, std::int64_t x0) {
+  std::int64_t x = 0;
+  while (x < width) {
+    while (x + 8 <= width && std::memcmp(row + x, "\0\0\0\0\0\0\0\0", 8) == 0)
+      x += 8;
+    while (x < width && row[x] == 0)
+      ++x;
+    const std::int64_t start = x;
+    while (x + 8 <= width && std::memcmp(row + x, "\1\1\1\1\1\1\1\1", 8) == 0)
+      x += 8;
+    while (x < width && row[x] != 0)
+      ++x;
+    if (start < x) out.Add(std::int32_t(x0 + start), std::int32_t(x0 + x));
+  }
+}
+
+// The square's dilation or erosion through a mask of the region's box: runs are painted widened
+// (narrowed) by n, and each output row keeps the columns that the rows [y - n, y + n] hold at
+// least once (all 2n + 1 times), from a running count per column: a cost per pixel of the box,
+// whatever n is.
+template <class Count>
+HRGN ThroughMask(HRGN region, std::int32_t n, bool erode, const TRect& box) {
+  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+  const std::int64_t grow = erode ? 0 : n;
+  const std::int64_t x0 = box.Left - grow, width = std::int64_t(box.Right) + grow - x0;
+  const std::int64_t height = std::int64_t(box.Bottom) - box.Top;
+  std::vector<std::uint8_t> mask(std::size_t(width * height), 0);
+  for (const Box& b : boxes) {
+    const std::int64_t from = erode ? b.x1 + std::int64_t(n) : b.x1 - std::int64_t(n);
+    const std::int64_t to = erode ? b.x2 - std::int64_t(n) : b.x2 + std::int64_t(n);
+    if (from >= to) continue;
+    for (std::int64_t y = b.y1; y < b.y2; ++y)
+      std::memset(&mask[std::size_t((y - box.Top) * width + from - x0)], 1, std::size_t(to - from));
+  }
+  const auto row = [&](std::int64_t y) -> const std::uint8_t* {
+    return y >= box.Top && y < box.Bottom ? &mask[std::size_t((y - box.Top) * width)] : nullptr;
+  };
+  const Count need = erode ? Count(2 * n + 1) : Count(1);
+  std::vector<Count> counts(std::size_t(width), 0);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width));
+  // Dilation reaches n rows past the box; erosion keeps only rows n inside it.
+  const std::int64_t first = erode ? std::int64_t(box.Top) + n : std::int64_t(box.Top) - n;
+  const std::int64_t last = erode ? std::int64_t(box.Bottom) - n : std::int64_t(box.Bottom) + n;
+  for (std::int64_t y = std::max<std::int64_t>(first - n, box.Top);
+       y < std::min<std::int64_t>(first + n, box.Bottom); ++y)
+    for (std::int64_t x = 0; x < width; ++x)
+      counts[std::size_t(x)] += row(y)[x];
+  gdi::BandBuilder bands;
+  for (std::int64_t y = first; y < last; ++y) {
+    if (const std::uint8_t* r = row(y + n))
+      for (std::int64_t x = 0; x < width; ++x)
+        counts[std::size_t(x)] += r[x];
+    for (std::int64_t x = 0; x < width; ++x)
+      out[std::size_t(x)] = counts[std::size_t(x)] >= need;
+    bands.StartBand(std::int32_t(y), std::int32_t(y + 1));
+    AddRuns(bands, out.data(), width, x0);
+    if (const std::uint8_t* r = row(y - n))
+      for (std::int64_t x = 0; x < width; ++x)
+        counts[std::size_t(x)] -= r[x];
+  }
+  return bands.Finish();
+}
+
+// The mask pays per pixel of the box, the combined copies per rectangle and step: the mask is
+// taken where the region has many rectangles for its area, and only while it is small enough.
+bool MaskIsCheaper(HRGN region, std::int32_t n, bool erode, TRect& box) {
+  if (gdi::GetRgnBox(region, &box) == gdi::NULLREGION) return false;
+  const std::int64_t grow = erode ? 0 : n;
+  const std::int64_t width = std::int64_t(box.Right) - box.Left + 2 * grow;
+  const std::int64_t rows = std::int64_t(box.Bottom) - box.Top + 2 * grow;
+  if (!detail::FitsInt32(box.Left - grow) || !detail::FitsInt32(box.Right + grow) ||
+      !detail::FitsInt32(box.Top - grow) || !detail::FitsInt32(box.Bottom + grow))
+    return false;
+  const double pixels = double(width) * double(rows);
+  return pixels <= double(1 << 28) && pixels <= 8.0 * double(gdi::RegionBoxes(region).size());
+}
+
+HRGN Dilate(HRGN region, std::int32_t n) {
+  TRect box{};
+  if (MaskIsCheaper(region, n, false, box))
+    return n < 32767 ? ThroughMask<std::uint16_t>(region, n, false, box)
+                     : ThroughMask<std::uint32_t>(region, n, false, box);
+  gdi::UniqueRgn wide(Widened(region, n));
+  return VerticalReach(wide.get(), n, gdi::RGN_OR);
 }
 
 HRGN Erode(HRGN region, std::int32_t n) {
   TRect box{};
-  if (gdi::GetRgnBox(region, &box) == gdi::NULLREGION) return gdi::CreateRectRgn(0, 0, 0, 0);
-  gdi::UniqueRgn outside(gdi::CreateRectRgn(
-      Saturate(std::int64_t(box.Left) - n), Saturate(std::int64_t(box.Top) - n),
-      Saturate(std::int64_t(box.Right) + n), Saturate(std::int64_t(box.Bottom) + n)));
-  gdi::CombineRgn(outside.get(), outside.get(), region, gdi::RGN_DIFF);
-  gdi::UniqueRgn reached(Dilate(outside.get(), n));
-  HRGN result = gdi::CreateRectRgn(0, 0, 0, 0);
-  gdi::CombineRgn(result, region, reached.get(), gdi::RGN_DIFF);
-  return result;
+  if (MaskIsCheaper(region, n, true, box))
+    return n < 32767 ? ThroughMask<std::uint16_t>(region, n, true, box)
+                     : ThroughMask<std::uint32_t>(region, n, true, box);
+  gdi::UniqueRgn narrow(Widened(region, -std::int64_t(n)));
+  return VerticalReach(narrow.get(), n, gdi::RGN_AND);
 }
 
 HRGN Copy(HRGN region) {
