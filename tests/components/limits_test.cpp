@@ -124,6 +124,20 @@ TEST_F(LimitsTest, ADragAtTheLargestZoomAndScrollingNearTheSmallestStart) {
   EXPECT_EQ(control->DrawingBounds().StartLeft(), INT_MAX - 46);
 }
 
+// Without drawing bounds a grow by INT_MAX fills the whole 32-bit plane, and its outline is
+// reduced and drawn like any other (the reduce once took a band's height in 32 bits).
+TEST_F(LimitsTest, GrowingByTheLargestReachWithoutBounds) {
+  Drag({20, 20}, {60, 50});
+  manager->DrawingBounds(nullptr, false);
+  ASSERT_TRUE(manager->GrowSelection(INT_MAX));
+  TRect box{};
+  gdi::GetRgnBox(manager->GetRegion(), &box);
+  EXPECT_EQ(box, (TRect{20 - INT_MAX, 20 - INT_MAX, INT_MAX, INT_MAX}));
+  Tick(2);
+  EXPECT_TRUE(manager->ShrinkSelection(INT_MAX));
+  Tick();
+}
+
 // A figure with no area adds nothing to a path; a one-pixel one still adds its four points.
 TEST_F(LimitsTest, FiguresWithoutAreaAddNoFigure) {
   gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
