@@ -31,11 +31,11 @@ class Tour {
 
  private:
   // --- input, as the window system would deliver it ---
-  QWidget* Surface() { return &w_.ScrollBox1View->Surface(); }
-  void Mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+  qt::SurfaceView* Surface() { return &w_.ScrollBox1View->Surface(); }
+  void Mouse(QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons,
              Qt::KeyboardModifiers modifiers, QWidget* target = nullptr) {
     QWidget* t = target != nullptr ? target : Surface();
-    QMouseEvent e(type, QPointF(p), t->mapToGlobal(QPointF(p)), button, buttons, modifiers);
+    QMouseEvent e(type, p, t->mapToGlobal(p), button, buttons, modifiers);
     QApplication::sendEvent(t, &e);
   }
   void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, QWidget* target = nullptr) {
@@ -43,34 +43,33 @@ class Tour {
     QApplication::sendEvent(target != nullptr ? target : Surface(), &e);
   }
   void Click(QWidget* widget) {
-    const QPoint c = widget->rect().center();
+    const QPointF c = QRectF(widget->rect()).center();
     Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, widget);
     Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, widget);
     Pump(20);
   }
   // A drag in picture coordinates, as the pointer moves over the scroll box.
   void Drag(TPoint from, TPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPoint a = ToScreen(from), b = ToScreen(to);
-    Mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, modifiers);
+    Mouse(QEvent::MouseButtonPress, ToWidget(from), Qt::LeftButton, Qt::LeftButton, modifiers);
     for (int i = 1; i <= 8; ++i) {
-      const QPoint p = a + (b - a) * i / 8;
-      Mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, modifiers);
+      const TPoint p{from.X + (to.X - from.X) * i / 8, from.Y + (to.Y - from.Y) * i / 8};
+      Mouse(QEvent::MouseMove, ToWidget(p), Qt::NoButton, Qt::LeftButton, modifiers);
       Pump(10);
     }
-    Mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, modifiers);
+    Mouse(QEvent::MouseButtonRelease, ToWidget(to), Qt::LeftButton, Qt::NoButton, modifiers);
     Pump(20);
   }
   // The pointer's steps one at a time, in picture coordinates.
   void Press(TPoint at) {
-    Mouse(QEvent::MouseButtonPress, ToScreen(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    Mouse(QEvent::MouseButtonPress, ToWidget(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     Pump(10);
   }
   void MoveHeld(TPoint to) {
-    Mouse(QEvent::MouseMove, ToScreen(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    Mouse(QEvent::MouseMove, ToWidget(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     Pump(10);
   }
   void Release(TPoint at) {
-    Mouse(QEvent::MouseButtonRelease, ToScreen(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    Mouse(QEvent::MouseButtonRelease, ToWidget(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     Pump(10);
   }
   // Every picture pixel, to see what a step changed.
@@ -93,7 +92,10 @@ class Tour {
       Key(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, combo);
     Pump(20);
   }
-  QPoint ToScreen(TPoint p) { return QPoint(p.X + w_.Image1->Left(), p.Y + w_.Image1->Top()); }
+  // A picture pixel on the scroll box's surface, and where the pointer must be to hit it (at any
+  // device pixel ratio, through the backend's own mapping).
+  TPoint ToSurface(TPoint p) { return {p.X + w_.Image1->Left(), p.Y + w_.Image1->Top()}; }
+  QPointF ToWidget(TPoint p) { return Surface()->WidgetPosition(ToSurface(p)); }
   // Lets real time pass, so the animation timer ticks.
   static void Pump(int ms) {
     QElapsedTimer t;
@@ -124,8 +126,8 @@ class Tour {
     return b;
   }
   TColor ScreenAt(TPoint picture) {
-    const QPoint p = ToScreen(picture);
-    return gdi::PixelToColor(w_.ScrollBox1->Screen().At(p.x(), p.y()));
+    const TPoint p = ToSurface(picture);
+    return gdi::PixelToColor(w_.ScrollBox1->Screen().At(p.X, p.Y));
   }
   TColor PictureAt(TPoint p) { return w_.Image1->Picture().Canvas().Pixels(p.X, p.Y); }
   // The colours along the outline's top edge, in picture coordinates.
@@ -397,15 +399,15 @@ void Tour::SelectionTools(std::uint32_t tick) {
   Choose(w_.cbToolShape, TfrmShowcase::kPolygonLassoTool);
   const std::vector<TPoint> corners{{120, 30}, {270, 60}, {250, 180}, {140, 150}, {100, 90}};
   for (const TPoint& c : corners) {
-    Mouse(QEvent::MouseMove, ToScreen(c), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    Mouse(QEvent::MouseMove, ToWidget(c), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     Press(c);
     Release(c);
   }
-  Mouse(QEvent::MouseMove, ToScreen({110, 40}), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  Mouse(QEvent::MouseMove, ToWidget({110, 40}), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   Pump(20);
   Check(w_.SelectionCreator1->Creating(), "the polygon stays open between clicks");
   Shot("polygon-lasso-band");
-  Mouse(QEvent::MouseButtonDblClick, ToScreen(corners.back()), Qt::LeftButton, Qt::LeftButton,
+  Mouse(QEvent::MouseButtonDblClick, ToWidget(corners.back()), Qt::LeftButton, Qt::LeftButton,
         Qt::NoModifier);
   Release(corners.back());
   Check(!w_.SelectionCreator1->Creating() && Selection() == Polygon(corners),

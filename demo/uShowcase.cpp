@@ -299,12 +299,10 @@ bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (press && mouse->button() == Qt::LeftButton) {
-    const double scale = FWandSurface->devicePixelRatioF();
-    const QPointF p = mouse->position() * scale;
     vcl::TShiftState shift = 0;
     if (mouse->modifiers() & Qt::ShiftModifier) shift |= vcl::ssShift;
     if (mouse->modifiers() & Qt::ControlModifier) shift |= vcl::ssCtrl;
-    WandClick({std::int32_t(std::floor(p.x())), std::int32_t(std::floor(p.y()))}, shift);
+    WandClick(FWandSurface->SurfacePixel(mouse->position()), shift);
   }
   return true;  // neither a drag of the selection nor a shape starts under the wand
 }

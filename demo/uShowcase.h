@@ -114,7 +114,7 @@ class TfrmShowcase : public QWidget {
   HRGN FRectRgn = nullptr;
   HRGN FPieceRgn = nullptr;
   bool FFloating = false;
-  QWidget* FWandSurface = nullptr;  // the scroll box's widget, whose presses the wand takes
+  qt::SurfaceView* FWandSurface = nullptr;  // the scroll box's widget, whose presses the wand takes
   bool FDragging = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "glintrail/platform/qt/surface_view.h"
 #include "glintrail/widgets/selection_view.h"
 
 namespace glintrail::qt {
@@ -56,6 +57,33 @@ TEST(SelectionViewHiDpiTest, DashesAreEquallyThickOnEveryEdge) {
   if (ratio == std::floor(ratio)) EXPECT_EQ(thickness[0], 1) << "one device pixel at a whole ratio";
   // The picture stays pixel-exact: a picture pixel is an n x n block of one colour.
   EXPECT_EQ(shot.pixel(5 * n, 5 * n), shot.pixel(5 * n + n - 1, 5 * n + n - 1));
+}
+
+// The pointer's one mapping: a surface pixel's centre maps back to that pixel, and a position
+// maps to the pixel whose device pixels it falls in, at this run's ratio, with and without
+// device resolution.
+TEST(SelectionViewHiDpiTest, WidgetPositionsAndSurfacePixelsRoundTrip) {
+  vcl::TScrollBox box(nullptr);
+  box.SetBounds(0, 0, 100, 80);
+  SelectionView host;  // installs the backend
+  ScrollBoxView view(box);
+  view.resize(120, 90);
+  view.show();
+  SurfaceView& surface = view.Surface();
+  for (const bool device : {false, true}) {
+    surface.SetDeviceResolution(device);
+    const double scale = surface.SurfaceScale();
+    for (std::int32_t y = 0; y < 40; ++y)
+      for (std::int32_t x = 0; x < 40; ++x) {
+        const TPoint back = surface.SurfacePixel(surface.WidgetPosition({x, y}));
+        ASSERT_TRUE(back.X == x && back.Y == y) << x << "," << y << " at " << scale;
+      }
+    // A position just inside a pixel's far edge still maps to that pixel.
+    const QPointF edge((7 + 0.999) / scale, (3 + 0.001) / scale);
+    EXPECT_EQ(surface.SurfacePixel(edge).X, 7);
+    EXPECT_EQ(surface.SurfacePixel(edge).Y, 3);
+    EXPECT_EQ(surface.SurfacePixel(QPointF(-0.25 / scale, 0)).X, -1);
+  }
 }
 
 }  // namespace

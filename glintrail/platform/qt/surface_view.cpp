@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QtGlobal>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "glintrail/platform/qt/qt_backend.h"
@@ -73,6 +75,19 @@ double SurfaceView::SurfaceScale() const {
   return ratio / k;
 }
 
+TPoint SurfaceView::SurfacePixel(QPointF position) const {
+  const QPointF p = position * SurfaceScale();
+  const auto clamp = [](double v) {
+    return std::int32_t(std::clamp(std::floor(v), double(INT32_MIN), double(INT32_MAX)));
+  };
+  return {clamp(p.x()), clamp(p.y())};
+}
+
+QPointF SurfaceView::WidgetPosition(TPoint pixel) const {
+  const double scale = SurfaceScale();
+  return {(pixel.X + 0.5) / scale, (pixel.Y + 0.5) / scale};
+}
+
 void SurfaceView::SetDeviceResolution(bool on) {
   if (on == deviceResolution_) return;
   deviceResolution_ = on;
@@ -112,9 +127,9 @@ void SurfaceView::resizeEvent(QResizeEvent*) {
 
 void SurfaceView::SendMouse(std::uint32_t msg, QMouseEvent* event) {
   TrackModifiers(event->modifiers());
-  const QPointF p = event->position() * SurfaceScale();
-  const auto x = std::int32_t(std::floor(p.x())), y = std::int32_t(std::floor(p.y()));
-  control_.Perform(msg, KeyFlags(event->buttons(), event->modifiers()), vcl::MakePointParam(x, y));
+  const TPoint p = SurfacePixel(event->position());
+  control_.Perform(msg, KeyFlags(event->buttons(), event->modifiers()),
+                   vcl::MakePointParam(p.X, p.Y));
   if (QtBackend* backend = QtBackend::Current()) backend->PresentAll();
 }
 

@@ -26,6 +26,12 @@ class GLINTRAIL_API SurfaceView : public QWidget {
   bool DeviceResolution() const { return deviceResolution_; }
   // Surface pixels per logical pixel: the device pixel ratio over k.
   double SurfaceScale() const;
+  // The surface pixel under a position in this widget's logical coordinates: the one mapping the
+  // pointer takes, for every caller that turns a Qt position into a surface pixel.
+  TPoint SurfacePixel(QPointF position) const;
+  // The centre of a surface pixel in this widget's logical coordinates: SurfacePixel of it gives
+  // the pixel back at every ratio (synthetic input, tooltips, overlays).
+  QPointF WidgetPosition(TPoint pixel) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
