@@ -157,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 14:
         vcl::TheHeadlessBackend().Advance(150 * (1 + in.Below(3)));
         break;
-      default:  // a component goes midway; the others must carry on
+      default:  // a component goes midway; the others carry on
+        // Going, a component leaves the control as it is (its dashes or band stay drawn): the
+        // host repaints.
         switch (in.Below(3)) {
           case 0:
             delete s.creator;
@@ -171,6 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             delete s.manager;
             s.manager = nullptr;
         }
+        s.box->InvalidateRegion(nullptr);
+        s.box->Update();
     }
     if (!held) s.CheckQuiet();
   }

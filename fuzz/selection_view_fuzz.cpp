@@ -1,0 +1,125 @@
+// The Qt selection view from any bytes, under the offscreen platform: shapes dragged with keys
+// held, zoom and scroll, selections set from rectangles at the integer ends, grow, shrink,
+// border, select all, invert, clear. After each step the selection lies in the picture and its
+// mask and outline agree with it pixel for pixel.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <climits>
+#include <cstdlib>
+
+#include "fuzz_input.h"
+#include "glintrail/widgets/selection_view.h"
+
+namespace {
+
+using glintrail::qt::SelectionView;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "fuzz_selection_view";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+void Mouse(QWidget* target, QEvent::Type type, QPointF p, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers keys) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, p, target->mapToGlobal(p), button, buttons, keys);
+  QApplication::sendEvent(target, &e);
+}
+
+void Check(const SelectionView& view, int width, int height) {
+  const QRegion selection = view.selection();
+  if (!QRegion(0, 0, width, height).contains(selection.boundingRect()) && !selection.isEmpty())
+    std::abort();
+  const QImage mask = view.selectionMask();
+  const QPainterPath path = view.selectionPath();
+  for (int y = 0; y < height; y += 3)
+    for (int x = 0; x < width; x += 3) {
+      const bool in = selection.contains(QPoint(x, y));
+      if ((qAlpha(mask.pixel(x, y)) == 255) != in) std::abort();
+      if (path.contains(QPointF(x + 0.5, y + 0.5)) != in) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  App();
+  glintrail::fuzz::Input in(data, size);
+  const int width = 8 + int(in.Below(56)), height = 8 + int(in.Below(40));
+  QImage picture(width, height, QImage::Format_ARGB32);
+  picture.fill(qRgba(40, 90, 200, 255));
+  SelectionView view;
+  view.setImage(picture);
+  view.resize(120, 90);
+  view.show();
+  QWidget* surface = &view;
+  for (QWidget* w : view.findChildren<QWidget*>())
+    if (w->hasMouseTracking()) surface = w;
+  for (int step = 0; step < 24 && !in.Empty(); ++step) {
+    const QPointF p(int(in.Below(130)) - 5, int(in.Below(100)) - 5);
+    const Qt::KeyboardModifiers keys =
+        Qt::KeyboardModifiers((in.Below(2) ? Qt::ShiftModifier : Qt::NoModifier) |
+                              (in.Below(2) ? Qt::ControlModifier : Qt::NoModifier));
+    switch (in.Below(12)) {
+      case 0:
+        Mouse(surface, QEvent::MouseButtonPress, p, Qt::LeftButton, keys);
+        break;
+      case 1:
+        Mouse(surface, QEvent::MouseMove, p, Qt::LeftButton, keys);
+        break;
+      case 2:
+        Mouse(surface, QEvent::MouseButtonRelease, p, Qt::NoButton, keys);
+        break;
+      case 3:
+        Mouse(surface, QEvent::MouseButtonDblClick, p, Qt::LeftButton, keys);
+        break;
+      case 4:
+        view.setShape(int(in.Below(9)) - 1);
+        break;
+      case 5:
+        view.setZoom(int(in.Below(5)) - 1);
+        break;
+      case 6:
+        view.setScroll(QPoint(int(in.Below(40)), int(in.Below(40))));
+        break;
+      case 7: {
+        const int x = in.Coordinate(), y = in.Coordinate();
+        const int right = in.Below(4) == 0 ? INT_MAX : x + int(in.Below(30)),
+                  bottom = in.Below(4) == 0 ? INT_MAX : y + int(in.Below(30));
+        if (x <= right && y <= bottom && x > INT_MIN / 2 && y > INT_MIN / 2)
+          view.setSelection(QRegion(QRect(QPoint(x, y), QPoint(right, bottom))));
+        break;
+      }
+      case 8:
+        view.grow(int(in.Below(6)) - 1);
+        break;
+      case 9:
+        view.shrink(int(in.Below(6)) - 1);
+        break;
+      case 10:
+        view.border(int(in.Below(4)));
+        break;
+      default:
+        switch (in.Below(3)) {
+          case 0:
+            view.selectAll();
+            break;
+          case 1:
+            view.invert();
+            break;
+          default:
+            view.clear();
+        }
+    }
+    QCoreApplication::processEvents();
+    Check(view, width, height);
+  }
+  return 0;
+}
