@@ -127,6 +127,12 @@ void TSelectionManager::ClearAll(bool emptyPath) {
 }
 
 void TSelectionManager::LoadRegion(HRGN rgn, TShiftState shift) {
+  LoadRegionWith(rgn, vcl::InShift(shift, vcl::ssShift)  ? smAdd
+                      : vcl::InShift(shift, vcl::ssCtrl) ? smSubtract
+                                                         : smReplace);
+}
+
+void TSelectionManager::LoadRegionWith(HRGN rgn, TSelectionMode mode) {
   // Our own copy of the caller's region, cut to the bounds in the same pass.
   HRGN copy = nullptr;
   if (rgn != nullptr && FBoundsRegion != nullptr) {
@@ -136,17 +142,20 @@ void TSelectionManager::LoadRegion(HRGN rgn, TShiftState shift) {
     CopyRegion(copy, rgn);
   }
   gdi::UniqueRgn piece(copy);
-  if (vcl::InShift(shift, vcl::ssShift)) {
+  if (mode == smAdd) {
     ClearAll(false);
     if (FRegion != nullptr) {
       gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_OR);
     } else {
       FRegion = piece.release();
     }
-  } else if (vcl::InShift(shift, vcl::ssCtrl)) {
+  } else if (mode == smSubtract) {
     ClearAll(false);
     if (FRegion != nullptr && piece) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_DIFF);
-  } else {
+  } else if (mode == smIntersect && piece) {
+    ClearAll(false);
+    if (FRegion != nullptr) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_AND);
+  } else {  // replace, or intersect with nothing
     ClearAll(true);
     ReplaceRegion(piece.release());
   }

@@ -7,6 +7,9 @@
 
 namespace glintrail {
 
+// How a new shape meets the selection.
+enum TSelectionMode : std::uint8_t { smReplace, smAdd, smSubtract, smIntersect };
+
 class GLINTRAIL_API TSelectionManager : public TGlintrail {
  public:
   explicit TSelectionManager(vcl::TComponent* owner);
@@ -44,6 +47,10 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // Replaces the selection with the shape, adds it (Shift) or cuts it out (Ctrl); the caller
   // keeps the region.
   virtual void LoadRegion(HRGN rgn, TShiftState shift);
+  // LoadRegion with the way of combining named, intersection included (which no key gives): the
+  // shape is cut to the bounds, then replaces, adds to, cuts from or intersects the selection.
+  // Intersecting with no shape (nullptr) leaves no selection.
+  void LoadRegionWith(HRGN rgn, TSelectionMode mode);
   // The complement within the drawing bounds; returns whether the selection changed.
   bool InverseSelection();
   void SelectAll();

@@ -158,6 +158,40 @@ TEST_F(SelectionToolsTest, EscapeDropsTheLassoAndKeepsTheSelection) {
   }
 }
 
+// Each way of combining a shape with the selection, from the same start; the shape is cut to
+// the bounds first, and every call is one change.
+TEST_F(SelectionToolsTest, LoadRegionWithEachModeCombinesAsNamed) {
+  manager->OnSelectionChange = [this](vcl::TObject*, HRGN) { ++events_; };
+  struct Case {
+    TSelectionMode mode;
+    Rects expected;
+  };
+  const Case cases[] = {
+      {smReplace, {{30, 30, 120, 50}}},
+      {smAdd, {{10, 10, 40, 30}, {10, 30, 120, 40}, {30, 40, 120, 50}}},
+      {smSubtract, {{10, 10, 40, 30}, {10, 30, 30, 40}}},
+      {smIntersect, {{30, 30, 40, 40}}},
+  };
+  for (const Case& c : cases) {
+    manager->LoadRegion(nullptr, {});
+    Drag({10, 10}, {40, 40});
+    ASSERT_EQ(Selection(), (Rects{{10, 10, 40, 40}}));
+    events_ = 0;
+    gdi::UniqueRgn piece(gdi::CreateRectRgn(30, 30, 500, 50));  // reaches past the bounds
+    manager->LoadRegionWith(piece.get(), c.mode);
+    EXPECT_EQ(Selection(), c.expected) << int(c.mode);
+    EXPECT_EQ(events_, 1) << int(c.mode);
+  }
+  Drag({10, 10}, {40, 40});
+  manager->LoadRegionWith(nullptr, smIntersect);
+  EXPECT_EQ(manager->GetRegion(), nullptr);
+  // The keyed form is the same as naming the mode.
+  Drag({10, 10}, {40, 40});
+  gdi::UniqueRgn piece(gdi::CreateRectRgn(30, 30, 60, 50));
+  manager->LoadRegion(piece.get(), vcl::ssCtrl);
+  EXPECT_EQ(Selection(), (Rects{{10, 10, 40, 30}, {10, 30, 30, 40}}));
+}
+
 // Motion is coalesced: a stroke released away from its last move ends at the release.
 TEST_F(SelectionToolsTest, TheLassoEndsAtTheReleasePoint) {
   creator->SelectionShapeType = ssLasso;
