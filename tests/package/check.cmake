@@ -32,6 +32,31 @@ if(QT AND NOT EXISTS "${WORK_DIR}/cut.png")
   message(FATAL_ERROR "the guide's example wrote no PNG")
 endif()
 
+# A component that is not there is named in the error, with what to do about it.
+function(expect_not_found what prefix components says)
+  set(dir "${WORK_DIR}/missing-${what}")
+  file(MAKE_DIRECTORY "${dir}")
+  file(WRITE "${dir}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
+       "project(Missing LANGUAGES CXX)\n"
+       "find_package(Glintrail 1.0 REQUIRED COMPONENTS ${components})\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${dir}" -B "${dir}/build"
+                          "-DCMAKE_PREFIX_PATH=${prefix}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+  if(NOT rc OR NOT flat MATCHES "${says}")
+    message(FATAL_ERROR "asking for ${what} did not say \"${says}\":\n${out}")
+  endif()
+endfunction()
+expect_not_found(unknown "${prefix}" "qt frobnicate" "has no component 'frobnicate'")
+set(noqt "${WORK_DIR}/prefix-without-qt")
+file(COPY "${prefix}/" DESTINATION "${noqt}")
+file(GLOB qt_targets "${noqt}/*/cmake/Glintrail/GlintrailQtTargets*.cmake"
+     "${noqt}/*/*/cmake/Glintrail/GlintrailQtTargets*.cmake")
+if(qt_targets)
+  file(REMOVE ${qt_targets})
+endif()
+expect_not_found(qt "${noqt}" "qt" "component 'qt' was not built .* -DGLINTRAIL_BUILD_QT=ON")
+
 # pkg-config files, found where they were installed, point into that prefix.
 file(GLOB_RECURSE pc_files "${prefix}/*/glintrail.pc")
 list(LENGTH pc_files found)

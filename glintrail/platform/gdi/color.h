@@ -14,9 +14,17 @@ inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clLime = 0x00FF00;
 inline constexpr TColor clBlue = 0xFF0000;
 
+// Code that also includes Windows-compatibility headers may have RGB as a macro: the function is
+// declared with it set aside, and MakeRGB names it whatever is defined.
+#pragma push_macro("RGB")
+#undef RGB
 constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
+constexpr TColor MakeRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return RGB(r, g, b);
+}
+#pragma pop_macro("RGB")
 
 }  // namespace glintrail
 

@@ -34,8 +34,18 @@ inline constexpr int R2_MERGEPENNOT = 14;
 inline constexpr int R2_MERGEPEN = 15;
 inline constexpr int R2_WHITE = 16;
 
+// Background modes; set aside from macros of the same names as ERROR is (types.h), and named
+// kTransparent and kOpaqueBackground too.
+#pragma push_macro("TRANSPARENT")
+#pragma push_macro("OPAQUE")
+#undef TRANSPARENT
+#undef OPAQUE
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
+#pragma pop_macro("OPAQUE")
+#pragma pop_macro("TRANSPARENT")
+inline constexpr int kTransparent = 1;
+inline constexpr int kOpaqueBackground = 2;
 inline constexpr int GM_COMPATIBLE = 1;
 
 inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
@@ -69,7 +79,7 @@ class GLINTRAIL_API DeviceContext final : public GdiObject {
   HBRUSH brush = nullptr;  // nullptr: a solid white brush
   HFONT font = nullptr;    // nullptr: the default font
   int rop2 = R2_COPYPEN;
-  int bkMode = OPAQUE;
+  int bkMode = kOpaqueBackground;
   TColor bkColor = clWhite;
   TColor textColor = clBlack;
   int polyFillMode = ALTERNATE;

@@ -117,7 +117,7 @@ class GLINTRAIL_API TWinControl : public TControl {
   gdi::Surface screen_;
   gdi::UniqueRgn invalid_;
   std::vector<TControl*> controls_;
-  TColor color_ = RGB(240, 240, 240);
+  TColor color_ = MakeRGB(240, 240, 240);
   bool doubleBuffered_ = false;
 };
 
