@@ -126,6 +126,47 @@ void TSelectionManager::ClearAll(bool emptyPath) {
   if (emptyPath) FPath = {};
 }
 
+void TSelectionManager::BeginChange(bool emptyPath) {
+  if (!DrawOnChange || FWinControl == nullptr) return ClearAll(emptyPath);
+  changing_ = true;
+  if (!FPath.Points.empty()) {
+    const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
+    gdi::UniqueRgn old(RegionOutlinePixels(FZoomedRegion, client));
+    if (pendingErase_)
+      gdi::CombineRgn(pendingErase_.get(), pendingErase_.get(), old.get(), gdi::RGN_OR);
+    else
+      pendingErase_ = std::move(old);
+  }
+  if (emptyPath) FPath = {};
+}
+
+void TSelectionManager::EndChange() {
+  if (!changing_) return;
+  changing_ = false;
+  gdi::UniqueRgn erase(std::move(pendingErase_));
+  const bool draws = Animate && !FPath.Points.empty() && FWinControl != nullptr;
+  if (FWinControl == nullptr) return;
+  if (erase) {
+    // The pixels the new outline covers are written by its step below, in the same update.
+    if (draws) {
+      const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
+      gdi::UniqueRgn fresh(RegionOutlinePixels(FZoomedRegion, client));
+      gdi::CombineRgn(erase.get(), erase.get(), fresh.get(), gdi::RGN_DIFF);
+    }
+    FWinControl->InvalidateOwned(std::move(erase));
+    vcl::UpdateWindow(FWinControl);
+  }
+  if (!draws) return;
+  DrawStep();
+  FTimer->SetEnabled(false);  // the next tick a whole interval from now
+  UpdateTimer();
+}
+
+void TSelectionManager::DrawStep() {
+  DrawAnimatedPolygon(*FCanvas, FPath, FLinesPattern);
+  FWinControl->Present();
+}
+
 void TSelectionManager::LoadRegion(HRGN rgn, TShiftState shift) {
   LoadRegionWith(rgn, vcl::InShift(shift, vcl::ssShift)  ? smAdd
                       : vcl::InShift(shift, vcl::ssCtrl) ? smSubtract
@@ -143,30 +184,31 @@ void TSelectionManager::LoadRegionWith(HRGN rgn, TSelectionMode mode) {
   }
   gdi::UniqueRgn piece(copy);
   if (mode == smAdd) {
-    ClearAll(false);
+    BeginChange(false);
     if (FRegion != nullptr) {
       gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_OR);
     } else {
       FRegion = piece.release();
     }
   } else if (mode == smSubtract) {
-    ClearAll(false);
+    BeginChange(false);
     if (FRegion != nullptr && piece) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_DIFF);
   } else if (mode == smIntersect && piece) {
-    ClearAll(false);
+    BeginChange(false);
     if (FRegion != nullptr) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_AND);
   } else {  // replace, or intersect with nothing
-    ClearAll(true);
+    BeginChange(true);
     ReplaceRegion(piece.release());
   }
   Rebuild(FZoomFactor, FZoomFactor >= 0);
   UpdateTimer();
+  EndChange();
   if (OnSelectionChange) OnSelectionChange(this, FRegion);
 }
 
 bool TSelectionManager::InverseSelection() {
   if (!IsValid() || FPath.Points.empty()) return false;
-  ClearAll(true);
+  BeginChange(true);
   bool changed = false;
   if (FBoundsRegion != nullptr) {
     HRGN copy = nullptr;
@@ -176,17 +218,19 @@ bool TSelectionManager::InverseSelection() {
     changed = !gdi::EqualRgn(before.get(), FRegion);
   }
   Rebuild(FZoomFactor, false);
+  EndChange();
   return changed;
 }
 
 void TSelectionManager::SelectAll() {
   if (FBoundsRegion == nullptr) return;
-  ClearAll(true);
+  BeginChange(true);
   HRGN fresh = nullptr;
   CopyRegion(fresh, FBoundsRegion);
   ReplaceRegion(fresh);
   Rebuild(FZoomFactor, false);
   UpdateTimer();
+  EndChange();
 }
 
 bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32_t n) {
@@ -196,10 +240,11 @@ bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32
   if (FBoundsRegion != nullptr)
     gdi::CombineRgn(fresh.get(), fresh.get(), FBoundsRegion, gdi::RGN_AND);
   if (gdi::EqualRgn(fresh.get(), FRegion)) return false;
-  ClearAll(true);
+  BeginChange(true);
   ReplaceRegion(fresh.release());
   Rebuild(FZoomFactor, FZoomFactor >= 0);
   UpdateTimer();
+  EndChange();
   if (OnSelectionChange) OnSelectionChange(this, FRegion);
   return true;
 }
@@ -218,11 +263,12 @@ bool TSelectionManager::BorderSelection(std::int32_t n) {
 
 void TSelectionManager::DrawingBounds(HRGN rgn, bool clip) {
   if (rgn == FBoundsRegion && !clip) return;
-  ClearAll(true);
+  BeginChange(true);
   FBoundsRegion = rgn;
   if (clip && FRegion != nullptr && rgn != nullptr)
     gdi::CombineRgn(FRegion, FRegion, rgn, gdi::RGN_AND);
   Rebuild(FZoomFactor, FZoomFactor >= 0);
+  EndChange();
 }
 
 void TSelectionManager::ReleaseBoundsRegion(HRGN rgn) {
@@ -231,8 +277,7 @@ void TSelectionManager::ReleaseBoundsRegion(HRGN rgn) {
 
 void TSelectionManager::TimerTick(vcl::TObject*) {
   if (!Animate || FPath.Points.empty() || FWinControl == nullptr) return;
-  DrawAnimatedPolygon(*FCanvas, FPath, FLinesPattern);
-  FWinControl->Present();
+  DrawStep();
 }
 
 void TSelectionManager::WinControl(vcl::TWinControl* value) {
@@ -322,12 +367,13 @@ void TSelectionManager::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
 
 void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
   if (!IsValid() || FPath.Points.empty()) return;
-  ClearAll(false);
+  BeginChange(false);
   // In place, what the zoom-0 transform gives; a move beyond 32 bits is refused and the
   // transform's saturating form is taken instead.
   if (gdi::OffsetRgn(FRegion, dx, dy) == gdi::ERROR)
     ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
   if (!MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
+  EndChange();
 }
 
 }  // namespace glintrail

@@ -5,6 +5,7 @@
 // control.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "support/literal_walk.h"
@@ -102,6 +103,66 @@ TEST_F(SurfaceIdentityTest, EveryOperationLeavesTheScreenOfAFullRepaintAndAFullW
       manager->TimerTick(nullptr);  // dashes on screen for the next change to erase
     }
   }
+}
+
+// With DrawOnChange every change leaves at once the screen and the dash phase that the specified
+// erase followed by one tick leaves: the same session is run in both modes, step by step.
+TEST_F(SurfaceIdentityTest, DrawOnChangeLeavesWhatTheEraseAndOneTickLeave) {
+  struct Record {
+    std::vector<gdi::Pixel> screen;
+    std::int32_t phase;
+  };
+  for (const std::int32_t zoom : {-2, -1, 0, 1, 3}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    std::vector<Record> specified;
+    for (const bool drawOnChange : {false, true}) {
+      std::mt19937 rng(7 + zoom);
+      box->ScrollTo(vcl::SB_HORZ, 0);
+      box->ScrollTo(vcl::SB_VERT, 0);
+      manager->DrawOnChange = false;
+      manager->LoadRegion(nullptr, {});
+      control->SetZoomFactor(zoom);
+      control->DrawingBounds().SetDimensions(kPictureW, kPictureH);
+      box->InvalidateRegion(nullptr);
+      box->Update();
+      DotsPhase = 0;
+      manager->DrawOnChange = drawOnChange;
+      const std::function<void()> steps[] = {
+          [&] { manager->LoadRegion(RandomSelection(rng).get(), {}); },
+          [&] { manager->LoadRegion(RandomSelection(rng).get(), vcl::ssShift); },
+          [&] { manager->LoadRegion(RandomSelection(rng).get(), vcl::ssCtrl); },
+          [&] { manager->LoadRegionWith(RandomSelection(rng).get(), smIntersect); },
+          [&] { manager->LoadRegion(RandomSelection(rng).get(), {}); },
+          [&] { manager->ShiftSelection(3, -2); },
+          [&] { manager->ShiftSelection(-150, 90); },
+          [&] { manager->ShiftSelection(140, -85); },
+          [&] { box->ScrollTo(vcl::SB_HORZ, 37); },
+          [&] { box->ScrollTo(vcl::SB_VERT, 23); },
+          [&] { manager->GrowSelection(2); },
+          [&] { manager->ShrinkSelection(3); },
+          [&] { manager->BorderSelection(1); },
+          [&] { manager->InverseSelection(); },
+          [&] { manager->SelectAll(); },
+          [&] { manager->LoadRegion(RandomSelection(rng).get(), {}); },
+          [&] { control->DrawingBounds().SetDimensions(kPictureW - 30, kPictureH - 17); },
+          [&] { manager->LoadRegion(nullptr, {}); },
+      };
+      std::size_t i = 0;
+      for (const auto& step : steps) {
+        step();
+        if (!drawOnChange) {
+          manager->TimerTick(nullptr);
+          specified.push_back({box->Screen().Pixels(), DotsPhase});
+        } else {
+          ASSERT_EQ(box->Screen().Pixels(), specified[i].screen) << "step " << i;
+          ASSERT_EQ(DotsPhase, specified[i].phase) << "step " << i;
+        }
+        ++i;
+        manager->TimerTick(nullptr);  // dashes on screen for the next change to erase
+      }
+    }
+  }
+  manager->DrawOnChange = false;
 }
 
 }  // namespace
