@@ -383,7 +383,9 @@ void BM_Paired_DragStep_vs_Trace(benchmark::State& state) {
 // Shift + an ellipse on the large picture holding the blob selection, from the release to the
 // outline drawn.
 struct ShiftAddLarge {
-  ShiftAddLarge() : input(BlobInput(4096)), scene(kLargeW, kLargeH), ellipse(LargeEllipse()) {
+  explicit ShiftAddLarge(bool drawOnChange = false)
+      : input(BlobInput(4096)), scene(kLargeW, kLargeH), ellipse(LargeEllipse()) {
+    scene.manager->DrawOnChange = drawOnChange;
     Reset();
     Add();
     HRGN after = nullptr;
@@ -396,9 +398,10 @@ struct ShiftAddLarge {
     scene.manager->LoadRegion(input.region.get(), {});
     scene.manager->TimerTick(nullptr);
   }
+  // With DrawOnChange the change itself draws the new outline.
   void Add() {
     scene.manager->LoadRegion(ellipse.get(), vcl::ssShift);
-    scene.manager->TimerTick(nullptr);
+    if (!scene.manager->DrawOnChange) scene.manager->TimerTick(nullptr);
   }
 
   const Input& input;
@@ -407,9 +410,10 @@ struct ShiftAddLarge {
   gdi::UniqueRgn result;  // the selection the Shift-add leaves
 };
 
-// The Shift-add beside the trace of the selection it leaves.
+// The Shift-add beside the trace of the selection it leaves, as specified (drawn at the tick
+// after the erase) and with DrawOnChange (drawn at once, only the old dashes it leaves repainted).
 void BM_Paired_ShiftAdd_vs_Trace_Large(benchmark::State& state) {
-  ShiftAddLarge add;
+  ShiftAddLarge add(state.range(0) != 0);
   Paired(
       state, [&] { add.Reset(); }, [&] { add.Add(); }, Trace(add.result.get()));
   state.counters["rects"] = double(gdi::RegionBoxes(add.result.get()).size());
@@ -530,7 +534,12 @@ BENCHMARK(BM_Paired_AnimationStep_vs_PlainLoop)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Paired_Repaint_vs_PlainCopy)->Apply(SelectionArgs)->UseManualTime();
-BENCHMARK(BM_Paired_ShiftAdd_vs_Trace_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Paired_ShiftAdd_vs_Trace_Large)
+    ->ArgName("draw_on_change")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_Paired_ShiftAdd_vs_Floor_Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Yardstick_Trace)->Apply(SelectionArgs);
 BENCHMARK(BM_Yardstick_PixmanBuild)->Apply(SelectionArgs);
