@@ -63,21 +63,30 @@ HRGN RegionFromMask(const std::uint8_t* pixels, std::int32_t width, std::int32_t
 
 HRGN RegionFromColor(const vcl::TBitmap& bitmap, TPoint seed, std::int32_t tolerance,
                      bool contiguous) {
-  gdi::BandBuilder bands;
   const gdi::HBITMAP handle = bitmap.Handle();
-  if (handle == nullptr) return bands.Finish();
+  if (handle == nullptr) return gdi::BandBuilder().Finish();
   const gdi::Surface& s = handle->Pixels();
-  if (!s.Contains(seed.X, seed.Y)) return bands.Finish();
-  const Near near(s.At(seed.X, seed.Y), std::clamp(tolerance, 0, 255));
+  return RegionFromColor(s.Pixels().data(), s.Width(), s.Height(), s.Width(), seed, tolerance,
+                         contiguous);
+}
+
+HRGN RegionFromColor(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                     std::ptrdiff_t stride, TPoint seed, std::int32_t tolerance, bool contiguous) {
+  gdi::BandBuilder bands;
+  if (pixels == nullptr || width <= 0 || height <= 0 || seed.X < 0 || seed.Y < 0 ||
+      seed.X >= width || seed.Y >= height)
+    return bands.Finish();
+  const auto row = [&](std::int32_t y) { return pixels + stride * y; };
+  const Near near(row(seed.Y)[seed.X], std::clamp(tolerance, 0, 255));
   if (!contiguous) {
-    for (std::int32_t y = 0; y < s.Height(); ++y) {
-      const gdi::Pixel* row = s.Row(y);
-      AddRowRuns(bands, y, s.Width(), [&](std::int32_t x) { return near(row[x]); });
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::uint32_t* r = row(y);
+      AddRowRuns(bands, y, width, [&](std::int32_t x) { return near(r[x]); });
     }
     return bands.Finish();
   }
-  std::vector<Box> runs =
-      gdi::FloodRuns(s, seed, [&](std::int32_t x, std::int32_t y) { return near(s.Row(y)[x]); });
+  std::vector<Box> runs = gdi::FloodRuns(
+      width, height, seed, [&](std::int32_t x, std::int32_t y) { return near(row(y)[x]); });
   std::sort(runs.begin(), runs.end(),
             [](const Box& a, const Box& b) { return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1; });
   for (std::size_t i = 0; i < runs.size();) {

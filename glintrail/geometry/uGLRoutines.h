@@ -156,6 +156,11 @@ GLINTRAIL_API HRGN RegionFromMask(const std::uint8_t* pixels, std::int32_t width
 // when the bitmap is the picture). A seed off the bitmap gives an empty region.
 GLINTRAIL_API HRGN RegionFromColor(const vcl::TBitmap& bitmap, TPoint seed, std::int32_t tolerance,
                                    bool contiguous);
+// The same on 32-bit pixels 0xAARRGGBB (the surface's layout, and QImage's RGB32 and ARGB32),
+// rows `stride` pixels apart: the colours compared, alpha ignored.
+GLINTRAIL_API HRGN RegionFromColor(const std::uint32_t* pixels, std::int32_t width,
+                                   std::int32_t height, std::ptrdiff_t stride, TPoint seed,
+                                   std::int32_t tolerance, bool contiguous);
 
 // --- Modifying a selection ---------------------------------------------------------------------
 

@@ -16,10 +16,12 @@ namespace glintrail::gdi {
 
 // The runs of the area of pixels (x, y) for which inArea(x, y) holds, 4-connected to the seed
 // (which must be on the surface and in the area), in the order they were found.
+// The area lies in the rectangle (0, 0, width, height).
 template <class InArea>
-std::vector<pixman_box32_t> FloodRuns(const Surface& s, TPoint seed, InArea inArea) {
-  const std::size_t width = std::size_t(s.Width());
-  std::vector<std::uint64_t> taken((width * std::size_t(s.Height()) + 63) / 64, 0);
+std::vector<pixman_box32_t> FloodRuns(std::int32_t areaWidth, std::int32_t areaHeight, TPoint seed,
+                                      InArea inArea) {
+  const std::size_t width = std::size_t(areaWidth);
+  std::vector<std::uint64_t> taken((width * std::size_t(areaHeight) + 63) / 64, 0);
   auto open = [&](std::int32_t x, std::int32_t y) {
     const std::size_t i = std::size_t(y) * width + std::size_t(x);
     return ((taken[i / 64] >> (i % 64)) & 1) == 0 && inArea(x, y);
@@ -30,7 +32,7 @@ std::vector<pixman_box32_t> FloodRuns(const Surface& s, TPoint seed, InArea inAr
     std::int32_t left = x, right = x + 1;
     while (left > 0 && open(left - 1, y))
       --left;
-    while (right < s.Width() && open(right, y))
+    while (right < areaWidth && open(right, y))
       ++right;
     // Marks bits [first, last) a word at a time.
     const std::size_t first = std::size_t(y) * width + std::size_t(left),
@@ -63,12 +65,17 @@ std::vector<pixman_box32_t> FloodRuns(const Surface& s, TPoint seed, InArea inAr
     const pixman_box32_t run = stack.back();
     stack.pop_back();
     for (const std::int32_t ny : {run.y1 - 1, run.y1 + 1}) {
-      if (ny < 0 || ny >= s.Height()) continue;
+      if (ny < 0 || ny >= areaHeight) continue;
       for (std::int32_t x = untaken(run.x1, run.x2, ny); x < run.x2; x = untaken(x, run.x2, ny))
         x = inArea(x, ny) ? takeRun(x, ny) : x + 1;
     }
   }
   return runs;
+}
+
+template <class InArea>
+std::vector<pixman_box32_t> FloodRuns(const Surface& s, TPoint seed, InArea inArea) {
+  return FloodRuns(s.Width(), s.Height(), seed, inArea);
 }
 
 }  // namespace glintrail::gdi
