@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Mouse(surface, QEvent::MouseButtonDblClick, p, Qt::LeftButton, keys);
         break;
       case 4:
-        view.setShape(int(in.Below(9)) - 1);
+        view.setShape(SelectionView::Shape(in.Below(9)));
         break;
       case 5:
         view.setZoom(int(in.Below(5)) - 1);

@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QUndoStack>
 #include <QVBoxLayout>
+#include <deque>
 #include <vector>
 
 #include "glintrail/components/uGLSelectionControl.h"
@@ -39,6 +42,30 @@ gdi::Pixel OverCheckerboard(QRgb rgba, int x, int y) {
          gdi::Pixel(mix(qBlue(rgba)));
 }
 
+QRegion ToQRegion(HRGN region) {
+  std::vector<QRect> rects;
+  for (const pixman_box32_t& b : gdi::RegionBoxes(region))
+    rects.emplace_back(QPoint(b.x1, b.y1), QPoint(b.x2 - 1, b.y2 - 1));
+  QRegion out;
+  out.setRects(rects.data(), int(rects.size()));
+  return out;
+}
+
+// Regions end before INT_MAX: a rectangle reaching it keeps what a region can hold.
+gdi::UniqueRgn FromQRegion(const QRegion& region) {
+  const auto end = [](int last) { return last < INT_MAX ? last + 1 : INT_MAX; };
+  std::vector<TRect> rects;
+  for (const QRect& r : region)
+    rects.push_back({r.left(), r.top(), end(r.right()), end(r.bottom())});
+  const std::vector<std::byte> data = gdi::PackRegionData(rects);
+  return gdi::UniqueRgn(gdi::ExtCreateRegion(nullptr, std::uint32_t(data.size()),
+                                             reinterpret_cast<const gdi::RGNDATA*>(data.data())));
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
 bool KnownFormat(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   return suffix == QStringLiteral("png") || suffix == QStringLiteral("bmp");
@@ -60,15 +87,56 @@ struct SelectionView::Parts {
   gdi::UniqueRgn atPress;  // the selection when a drag to move it began
   int zoom = 0;            // the host's zoom: each picture pixel (zoom + 1) squared on screen
   int shownScale = 0;      // picture pixels are shown shownScale x shownScale device pixels
+  bool wand = false;       // the magic wand is the tool (the creator then never starts)
+  int tolerance = 32;
+  bool contiguous = true;
+  CombineMode combineMode = CombineMode::Replace;
+  QString changeName;  // what the change under way is called in the history
+
+  // The history: the selection after the last step, and the steps either way.
+  struct Entry {
+    QRegion before, after;
+    QString name;
+  };
+  QRegion recorded;
+  std::deque<Entry> undoSteps, redoSteps;
+  int historyLimit = 100;
+  QUndoStack* stack = nullptr;
+  bool restoring = false;
 
   // Device pixels a picture pixel takes: the whole part of the device pixel ratio (at least 1),
   // times the host's zoom. The surface is in device pixels, so the outline is traced and its
   // dashes drawn one device pixel wide, while the picture stays pixel-exact in n x n blocks.
+  // Shift adds, Ctrl cuts, both intersect; without keys the view's mode.
+  TSelectionMode ModeFor(Qt::KeyboardModifiers keys) const {
+    const bool shift = keys & Qt::ShiftModifier, ctrl = keys & Qt::ControlModifier;
+    if (shift && ctrl) return smIntersect;
+    if (shift) return smAdd;
+    if (ctrl) return smSubtract;
+    return TSelectionMode(int(combineMode));
+  }
   int Scale() const {
     const double ratio = view != nullptr ? view->devicePixelRatioF() : 1.0;
     return std::max(1, int(std::floor(ratio + 1e-6))) * (zoom + 1);
   }
   void ShowPicture();
+};
+
+// A step of the selection's history on the host's undo stack.
+class SelectionView::Step : public QUndoCommand {
+ public:
+  Step(SelectionView* view, QRegion before, QRegion after, const QString& text)
+      : QUndoCommand(text), view_(view), before_(std::move(before)), after_(std::move(after)) {}
+  void undo() override { view_->Restore(before_); }
+  void redo() override {
+    if (pushed_) view_->Restore(after_);
+    pushed_ = true;  // pushing calls redo: the change is already made
+  }
+
+ private:
+  SelectionView* view_;
+  QRegion before_, after_;
+  bool pushed_ = false;
 };
 
 void SelectionView::Parts::ShowPicture() {
@@ -105,14 +173,34 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   p.manager = new TSelectionManager(p.form.get());
   p.creator = new TSelectionCreator(p.form.get());
   p.control = new TSelectionControl(p.form.get());
-  p.creator->SetSelectionManager(p.manager);
+  // The view hands the creator's shapes to the manager itself, with the way they combine.
   p.control->SetSelectionCreator(p.creator);
   p.control->SetSelectionManager(p.manager);
   p.control->SetWinControl(p.box);
   p.creator->SetEnabled(true);
   p.manager->SetEnabled(true);
   p.control->SetRunEngine(true);
-  p.manager->OnSelectionChange = [this](vcl::TObject*, HRGN) { emit selectionChanged(); };
+  p.manager->DrawOnChange = true;  // no blink: the outline is back in the same frame
+  p.manager->OnSelectionChange = [this](vcl::TObject*, HRGN) {
+    Changed(parts_->changeName.isEmpty() ? tr("Selection Change") : parts_->changeName);
+  };
+  p.creator->OnSelectionChange = [this](vcl::TObject*, HRGN piece) {
+    static const char* const kNames[] = {QT_TR_NOOP("Rectangle Select"),
+                                         QT_TR_NOOP("Ellipse Select"),
+                                         QT_TR_NOOP("Square Select"),
+                                         QT_TR_NOOP("Circle Select"),
+                                         QT_TR_NOOP("Rounded Rectangle Select"),
+                                         QT_TR_NOOP("Rounded Square Select"),
+                                         QT_TR_NOOP("Lasso"),
+                                         QT_TR_NOOP("Polygon Lasso")};
+    Parts& q = *parts_;
+    const Qt::KeyboardModifiers keys =
+        (vcl::GetKeyState(vcl::VK_SHIFT) < 0 ? Qt::ShiftModifier : Qt::NoModifier) |
+        (vcl::GetKeyState(vcl::VK_CONTROL) < 0 ? Qt::ControlModifier : Qt::NoModifier);
+    q.changeName = tr(kNames[std::min<int>(q.creator->SelectionShapeType, 7)]);
+    q.manager->LoadRegionWith(piece, q.ModeFor(keys));
+    q.changeName.clear();
+  };
   p.manager->OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, std::int32_t,
                                   std::int32_t) {
     parts_->manager->MouseTracking = true;
@@ -123,6 +211,11 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   p.view = new ScrollBoxView(*p.box, this);
   p.view->Surface().SetDeviceResolution(true);
   p.view->Surface().installEventFilter(this);
+  p.view->Surface().setMouseTracking(true);
+  setAccessibleName(tr("Picture selection"));
+  setAccessibleDescription(
+      tr("A picture with a selection: drag to select (Shift adds, Ctrl cuts out, both "
+         "intersect), drag inside to move, arrow keys nudge the selection"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(p.view);
@@ -136,22 +229,220 @@ SelectionView::~SelectionView() {
 }
 
 bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
+  Parts& p = *parts_;
+  SurfaceView* surface = p.view != nullptr ? &p.view->Surface() : nullptr;
+  if (surface == nullptr || watched != surface) return QWidget::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseMove) {
+    const QPoint at =
+        mapToPicture(surface->mapTo(this, static_cast<QMouseEvent*>(event)->position()));
+    if (QRect(QPoint(0, 0), p.image.size()).contains(at)) emit pointerMoved(at);
+  }
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if (p.wand && (press || type == QEvent::MouseButtonRelease)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (press && mouse->button() == Qt::LeftButton)
+      WandClick(mapToPicture(surface->mapTo(this, mouse->position())), mouse->modifiers());
+    return true;  // neither a shape nor a move starts under the wand
+  }
+  if (type == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int step = key->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    int dx = 0, dy = 0;
+    switch (key->key()) {
+      case Qt::Key_Left:
+        dx = -step;
+        break;
+      case Qt::Key_Right:
+        dx = step;
+        break;
+      case Qt::Key_Up:
+        dy = -step;
+        break;
+      case Qt::Key_Down:
+        dy = step;
+        break;
+      default:
+        break;
+    }
+    if (dx != 0 || dy != 0) {
+      if (p.manager->GetRegion() != nullptr &&
+          !p.manager->GetTPath(wtNormal_WK_TL).Points.empty()) {
+        p.manager->ShiftSelection(dx, dy);
+        Changed(tr("Nudge Selection"));
+      }
+      return true;
+    }
+  }
   // Every release ends a drag to move the selection; once the release has been handled, a
   // selection that moved reports the change.
-  if (event->type() == QEvent::MouseButtonRelease && parts_->atPress) {
+  if (type == QEvent::MouseButtonRelease && p.atPress) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-          Parts& p = *parts_;
-          if (!p.atPress) return;
-          p.manager->MouseTracking = false;
-          const bool moved = !gdi::EqualRgn(p.atPress.get(), p.manager->GetRegion());
-          p.atPress.reset();
-          if (moved) emit selectionChanged();
+          Parts& q = *parts_;
+          if (!q.atPress) return;
+          q.manager->MouseTracking = false;
+          const bool moved = !gdi::EqualRgn(q.atPress.get(), q.manager->GetRegion());
+          q.atPress.reset();
+          if (moved) Changed(tr("Move Selection"));
         },
         Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void SelectionView::WandClick(QPoint pixel, Qt::KeyboardModifiers keys) {
+  Parts& p = *parts_;
+  const QImage& image = p.image;
+  if (!QRect(QPoint(0, 0), image.size()).contains(pixel)) return;
+  gdi::UniqueRgn region(RegionFromColor(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                        image.width(), image.height(), image.bytesPerLine() / 4,
+                                        {pixel.x(), pixel.y()}, p.tolerance, p.contiguous));
+  p.changeName = tr("Magic Wand");
+  p.manager->LoadRegionWith(region.get(), p.ModeFor(keys));
+  p.changeName.clear();
+}
+
+void SelectionView::Changed(const QString& name) {
+  Parts& p = *parts_;
+  if (!p.restoring) {
+    QRegion after = selection();
+    if (after != p.recorded) {
+      const bool couldUndo = canUndo(), couldRedo = canRedo();
+      QRegion before = std::exchange(p.recorded, after);
+      if (p.stack != nullptr) {
+        p.stack->push(new Step(this, std::move(before), std::move(after), name));
+      } else {
+        p.undoSteps.push_back({std::move(before), std::move(after), name});
+        while (int(p.undoSteps.size()) > p.historyLimit)
+          p.undoSteps.pop_front();
+        p.redoSteps.clear();
+      }
+      if (canUndo() != couldUndo) emit canUndoChanged(canUndo());
+      if (canRedo() != couldRedo) emit canRedoChanged(canRedo());
+    }
+  }
+  emit selectionChanged();
+}
+
+void SelectionView::Restore(const QRegion& selection) {
+  Parts& p = *parts_;
+  p.restoring = true;
+  gdi::UniqueRgn region(FromQRegion(selection));
+  p.manager->LoadRegion(selection.isEmpty() ? nullptr : region.get(), {});  // reports the change
+  p.recorded = selection;
+  p.restoring = false;
+}
+
+bool SelectionView::canUndo() const {
+  return parts_->stack != nullptr ? parts_->stack->canUndo() : !parts_->undoSteps.empty();
+}
+
+bool SelectionView::canRedo() const {
+  return parts_->stack != nullptr ? parts_->stack->canRedo() : !parts_->redoSteps.empty();
+}
+
+void SelectionView::undo() {
+  Parts& p = *parts_;
+  if (p.stack != nullptr) return p.stack->undo();
+  if (p.undoSteps.empty()) return;
+  Parts::Entry step = std::move(p.undoSteps.back());
+  p.undoSteps.pop_back();
+  Restore(step.before);
+  p.redoSteps.push_back(std::move(step));
+  if (p.redoSteps.size() == 1) emit canRedoChanged(true);
+  if (p.undoSteps.empty()) emit canUndoChanged(false);
+}
+
+void SelectionView::redo() {
+  Parts& p = *parts_;
+  if (p.stack != nullptr) return p.stack->redo();
+  if (p.redoSteps.empty()) return;
+  Parts::Entry step = std::move(p.redoSteps.back());
+  p.redoSteps.pop_back();
+  Restore(step.after);
+  p.undoSteps.push_back(std::move(step));
+  if (p.undoSteps.size() == 1) emit canUndoChanged(true);
+  if (p.redoSteps.empty()) emit canRedoChanged(false);
+}
+
+int SelectionView::historyLimit() const {
+  return parts_->historyLimit;
+}
+
+void SelectionView::setHistoryLimit(int steps) {
+  Parts& p = *parts_;
+  p.historyLimit = std::max(0, steps);
+  while (int(p.undoSteps.size()) > p.historyLimit)
+    p.undoSteps.pop_front();
+  if (p.undoSteps.empty()) emit canUndoChanged(false);
+}
+
+void SelectionView::setUndoStack(QUndoStack* stack) {
+  Parts& p = *parts_;
+  p.stack = stack;
+  p.undoSteps.clear();
+  p.redoSteps.clear();
+  if (stack != nullptr)
+    connect(stack, &QObject::destroyed, this, [this, stack] {
+      if (parts_->stack == stack) parts_->stack = nullptr;
+    });
+}
+
+QPoint SelectionView::mapToPicture(QPointF widgetPosition) const {
+  const Parts& p = *parts_;
+  const SurfaceView& surface = p.view->Surface();
+  const TPoint at = surface.SurfacePixel(surface.mapFrom(this, widgetPosition));
+  const std::int64_t s = std::max(1, p.shownScale);
+  const auto clamp = [](std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+  };
+  return {clamp(FloorDiv(std::int64_t(at.X) - p.picture->Left(), s)),
+          clamp(FloorDiv(std::int64_t(at.Y) - p.picture->Top(), s))};
+}
+
+QPointF SelectionView::mapFromPicture(QPointF picturePosition) const {
+  const Parts& p = *parts_;
+  const SurfaceView& surface = p.view->Surface();
+  const double s = std::max(1, p.shownScale), k = surface.SurfaceScale();
+  const QPointF onSurface(picturePosition.x() * s + p.picture->Left(),
+                          picturePosition.y() * s + p.picture->Top());
+  return surface.mapTo(this, onSurface / k);
+}
+
+QRect SelectionView::pictureRect() const {
+  const QSize size = parts_->image.size();
+  return QRectF(mapFromPicture({0, 0}), mapFromPicture(QPointF(size.width(), size.height())))
+      .toAlignedRect();
+}
+
+QRect SelectionView::selectionBounds() const {
+  TRect box{};
+  if (gdi::GetRgnBox(parts_->manager->GetRegion(), &box) <= gdi::NULLREGION) return {};
+  return QRect(QPoint(box.Left, box.Top), QPoint(box.Right - 1, box.Bottom - 1));
+}
+
+qint64 SelectionView::selectedPixelCount() const {
+  qint64 count = 0;
+  for (const pixman_box32_t& b : gdi::RegionBoxes(parts_->manager->GetRegion()))
+    count += qint64(b.x2 - b.x1) * qint64(b.y2 - b.y1);
+  return count;
+}
+
+QImage SelectionView::selectedImage(bool crop) const {
+  const QImage& image = parts_->image;
+  QImage out(image.size(), QImage::Format_ARGB32);
+  out.fill(Qt::transparent);
+  for (const pixman_box32_t& b : gdi::RegionBoxes(parts_->manager->GetRegion())) {
+    const int x1 = std::max(b.x1, 0), x2 = std::min(b.x2, image.width());
+    for (int y = std::max(b.y1, 0); y < std::min(b.y2, image.height()) && x1 < x2; ++y)
+      std::copy(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x1,
+                reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x2,
+                reinterpret_cast<QRgb*>(out.scanLine(y)) + x1);
+  }
+  if (!crop) return out;
+  return out.copy(selectionBounds() & QRect(QPoint(0, 0), image.size()));
 }
 
 void SelectionView::showEvent(QShowEvent* event) {
@@ -175,7 +466,15 @@ void SelectionView::setImage(const QImage& image) {
   p.image = image.convertToFormat(QImage::Format_ARGB32);
   p.control->DrawingBounds().SetDimensions(p.image.width(), p.image.height());
   p.ShowPicture();
+  p.restoring = true;  // a new picture starts a new history
   p.manager->LoadRegion(nullptr, {});
+  p.restoring = false;
+  p.recorded = QRegion();
+  const bool hadUndo = canUndo(), hadRedo = canRedo();
+  p.undoSteps.clear();
+  p.redoSteps.clear();
+  if (hadUndo && p.stack == nullptr) emit canUndoChanged(false);
+  if (hadRedo && p.stack == nullptr) emit canRedoChanged(false);
 }
 
 QImage SelectionView::image() const {
@@ -184,12 +483,12 @@ QImage SelectionView::image() const {
 
 bool SelectionView::load(const QString& path) {
   if (!KnownFormat(path)) {
-    parts_->error = QStringLiteral("Unknown picture format: %1 (use .png or .bmp)").arg(path);
+    parts_->error = tr("Unknown picture format: %1 (use .png or .bmp)").arg(path);
     return false;
   }
   QImage loaded;
   if (!loaded.load(path)) {
-    parts_->error = QStringLiteral("Cannot read the picture %1").arg(path);
+    parts_->error = tr("Cannot read the picture %1").arg(path);
     return false;
   }
   setImage(loaded);
@@ -198,11 +497,11 @@ bool SelectionView::load(const QString& path) {
 
 bool SelectionView::save(const QString& path) const {
   if (!KnownFormat(path)) {
-    parts_->error = QStringLiteral("Unknown picture format: %1 (use .png or .bmp)").arg(path);
+    parts_->error = tr("Unknown picture format: %1 (use .png or .bmp)").arg(path);
     return false;
   }
   if (!parts_->image.save(path)) {
-    parts_->error = QStringLiteral("Cannot write the picture %1").arg(path);
+    parts_->error = tr("Cannot write the picture %1").arg(path);
     return false;
   }
   return true;
@@ -212,12 +511,33 @@ QString SelectionView::errorString() const {
   return parts_->error;
 }
 
-int SelectionView::shape() const {
-  return parts_->creator->SelectionShapeType;
+SelectionView::Shape SelectionView::shape() const {
+  return parts_->wand ? Shape::MagicWand : Shape(parts_->creator->SelectionShapeType);
 }
-void SelectionView::setShape(int shape) {
-  parts_->creator->SelectionShapeType =
-      TSelectionShapeType(std::clamp(shape, 0, int(ssPolygonLasso)));
+void SelectionView::setShape(Shape shape) {
+  Parts& p = *parts_;
+  p.wand = shape == Shape::MagicWand;
+  if (p.creator->Creating()) p.creator->CancelCreation();
+  p.creator->SelectionShapeType =
+      p.wand ? ssRectangle : TSelectionShapeType(std::clamp(int(shape), 0, int(ssPolygonLasso)));
+}
+SelectionView::CombineMode SelectionView::combineMode() const {
+  return parts_->combineMode;
+}
+void SelectionView::setCombineMode(CombineMode mode) {
+  parts_->combineMode = mode;
+}
+int SelectionView::tolerance() const {
+  return parts_->tolerance;
+}
+void SelectionView::setTolerance(int tolerance) {
+  parts_->tolerance = std::clamp(tolerance, 0, 255);
+}
+bool SelectionView::contiguous() const {
+  return parts_->contiguous;
+}
+void SelectionView::setContiguous(bool contiguous) {
+  parts_->contiguous = contiguous;
 }
 int SelectionView::pattern() const {
   return int(parts_->manager->LinesPattern());
@@ -260,12 +580,7 @@ void SelectionView::setScroll(QPoint position) {
 }
 
 QRegion SelectionView::selection() const {
-  std::vector<QRect> rects;
-  for (const pixman_box32_t& b : gdi::RegionBoxes(parts_->manager->GetRegion()))
-    rects.emplace_back(QPoint(b.x1, b.y1), QPoint(b.x2 - 1, b.y2 - 1));
-  QRegion region;
-  region.setRects(rects.data(), int(rects.size()));
-  return region;
+  return ToQRegion(parts_->manager->GetRegion());
 }
 
 QPainterPath SelectionView::selectionPath() const {
@@ -299,43 +614,46 @@ QImage SelectionView::selectionMask() const {
 }
 
 void SelectionView::setSelection(const QRegion& region) {
-  // Regions end before INT_MAX: a rectangle reaching it keeps what a region can hold.
-  const auto end = [](int last) { return last < INT_MAX ? last + 1 : INT_MAX; };
-  std::vector<TRect> rects;
-  for (const QRect& r : region)
-    rects.push_back({r.left(), r.top(), end(r.right()), end(r.bottom())});
-  const std::vector<std::byte> data = gdi::PackRegionData(rects);
-  gdi::UniqueRgn selection(gdi::ExtCreateRegion(
-      nullptr, std::uint32_t(data.size()), reinterpret_cast<const gdi::RGNDATA*>(data.data())));
+  gdi::UniqueRgn selection(FromQRegion(region));
+  parts_->changeName = tr("Set Selection");
   parts_->manager->LoadRegion(selection.get(), {});  // reports the change
+  parts_->changeName.clear();
 }
 
 void SelectionView::selectAll() {
   parts_->manager->SelectAll();
-  emit selectionChanged();
+  Changed(tr("Select All"));
 }
 
 void SelectionView::invert() {
   if (parts_->manager->GetRegion() == nullptr) return selectAll();
   parts_->manager->InverseSelection();
-  emit selectionChanged();
+  Changed(tr("Invert Selection"));
 }
 
 void SelectionView::clear() {
+  parts_->changeName = tr("Deselect");
   parts_->manager->LoadRegion(nullptr, {});  // reports the change
+  parts_->changeName.clear();
 }
 
 // Each reports a change through the manager.
 void SelectionView::grow(int pixels) {
+  parts_->changeName = tr("Grow Selection");
   parts_->manager->GrowSelection(pixels);
+  parts_->changeName.clear();
 }
 
 void SelectionView::shrink(int pixels) {
+  parts_->changeName = tr("Shrink Selection");
   parts_->manager->ShrinkSelection(pixels);
+  parts_->changeName.clear();
 }
 
 void SelectionView::border(int pixels) {
+  parts_->changeName = tr("Border Selection");
   parts_->manager->BorderSelection(pixels);
+  parts_->changeName.clear();
 }
 
 }  // namespace glintrail::qt

@@ -9,13 +9,19 @@
 #include <QWidget>
 #include <memory>
 
+class QUndoStack;
+
 #include "glintrail/platform/gdi/export.h"
 
 namespace glintrail::qt {
 
 class GLINTRAIL_API SelectionView : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(int shape READ shape WRITE setShape)
+  Q_PROPERTY(Shape shape READ shape WRITE setShape)
+  Q_PROPERTY(CombineMode combineMode READ combineMode WRITE setCombineMode)
+  Q_PROPERTY(int tolerance READ tolerance WRITE setTolerance)
+  Q_PROPERTY(bool contiguous READ contiguous WRITE setContiguous)
+  Q_PROPERTY(int historyLimit READ historyLimit WRITE setHistoryLimit)
   Q_PROPERTY(int pattern READ pattern WRITE setPattern)
   Q_PROPERTY(bool reverse READ reverse WRITE setReverse)
   Q_PROPERTY(int speed READ speed WRITE setSpeed)
@@ -24,6 +30,27 @@ class GLINTRAIL_API SelectionView : public QWidget {
   Q_PROPERTY(QPoint scroll READ scroll WRITE setScroll)
 
  public:
+  // The tools. The drag shapes and the lassos are drawn with the pointer; the polygon lasso takes
+  // a vertex per click and closes on a double click or a click on its first vertex (Esc drops
+  // it); the magic wand selects, at a click, the pixels whose colour is within the tolerance of
+  // the clicked one (only those connected to it while contiguous).
+  enum class Shape {
+    Rectangle,
+    Ellipse,
+    Square,
+    Circle,
+    RoundRectangle,
+    RoundSquare,
+    Lasso,
+    PolygonLasso,
+    MagicWand
+  };
+  Q_ENUM(Shape)
+  // How a new shape meets the selection when no key is held. Shift adds, Ctrl cuts out and
+  // Shift+Ctrl intersects, whatever the mode.
+  enum class CombineMode { Replace, Add, Subtract, Intersect };
+  Q_ENUM(CombineMode)
+
   // Installs a Qt backend for the process when none is (the first view's, kept until it goes).
   explicit SelectionView(QWidget* parent = nullptr);
   ~SelectionView() override;
@@ -37,15 +64,21 @@ class GLINTRAIL_API SelectionView : public QWidget {
   bool save(const QString& path) const;
   QString errorString() const;
 
-  // The creator's shape (0 rectangle, 1 ellipse, 2 square, 3 circle, 4 rounded rectangle,
-  // 5 rounded square, 6 freehand lasso, 7 polygon lasso: a vertex per click, closed by a double
-  // click or a click on the first vertex, dropped by Esc), the dash pattern (0 to 4), the crawl's
+  // The tool, the way shapes combine without keys, the wand's tolerance (0 to 255 per colour
+  // channel, 32 by default) and contiguity (on by default), the dash pattern (0 to 4), the crawl's
   // direction, the tick interval in milliseconds, the corner rounding in percent, the zoom (0 to
   // 15: each picture pixel (zoom + 1) squared logical pixels) and the scroll position in device
   // pixels. On a screen of whole device pixel ratio n a picture pixel is an n x n block and the
-  // dashes one device pixel wide.
-  int shape() const;
-  void setShape(int shape);
+  // dashes one device pixel wide. The outline is drawn at once after every change, never a tick
+  // later.
+  Shape shape() const;
+  void setShape(Shape shape);
+  CombineMode combineMode() const;
+  void setCombineMode(CombineMode mode);
+  int tolerance() const;
+  void setTolerance(int tolerance);
+  bool contiguous() const;
+  void setContiguous(bool contiguous);
   int pattern() const;
   void setPattern(int pattern);
   bool reverse() const;
@@ -65,6 +98,29 @@ class GLINTRAIL_API SelectionView : public QWidget {
   QPainterPath selectionPath() const;
   QImage selectionMask() const;
   void setSelection(const QRegion& region);
+  // The selection's bounding rectangle (empty without one), its pixels counted in 64 bits, and
+  // the picture's selected pixels (ARGB, transparent elsewhere), cut to the bounds when crop.
+  QRect selectionBounds() const;
+  qint64 selectedPixelCount() const;
+  QImage selectedImage(bool crop = true) const;
+
+  // Between positions in this widget and picture pixels, exact at every device pixel ratio:
+  // the pixel under a position, a picture position's place in the widget (pixel centres at
+  // x + 0.5), and the picture's area in the widget.
+  QPoint mapToPicture(QPointF widgetPosition) const;
+  QPointF mapFromPicture(QPointF picturePosition) const;
+  QRect pictureRect() const;
+
+  // The history of the selection: each change is one step (a whole drag that moves the
+  // selection is one), at most historyLimit steps back (100 by default). With an undo stack set,
+  // each step is also pushed there as a command with a readable text ("Rectangle Select",
+  // "Magic Wand", "Move Selection", ...), so that the host's Edit menu undoes it among its own
+  // commands; the view does not own the stack.
+  bool canUndo() const;
+  bool canRedo() const;
+  int historyLimit() const;
+  void setHistoryLimit(int steps);
+  void setUndoStack(QUndoStack* stack);
 
  public slots:
   void selectAll();
@@ -75,11 +131,17 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void grow(int pixels);
   void shrink(int pixels);
   void border(int pixels);
+  void undo();
+  void redo();
 
  signals:
   // After every change of the selection: a new shape, an add, a cut, a move, select all,
-  // invert, clear.
+  // invert, clear, an undo or a redo.
   void selectionChanged();
+  // The picture pixel under the pointer as it moves over the picture's area.
+  void pointerMoved(QPoint picturePixel);
+  void canUndoChanged(bool canUndo);
+  void canRedoChanged(bool canRedo);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -89,6 +151,11 @@ class GLINTRAIL_API SelectionView : public QWidget {
 
  private:
   struct Parts;
+  class Step;
+  // A change was made under this name: a history step, and selectionChanged.
+  void Changed(const QString& name);
+  void Restore(const QRegion& selection);
+  void WandClick(QPoint picturePixel, Qt::KeyboardModifiers keys);
   std::unique_ptr<Parts> parts_;
 };
 

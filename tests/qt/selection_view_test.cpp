@@ -67,8 +67,8 @@ TEST_F(SelectionViewTest, DragsMakeAddCutAndMoveTheSelectionAndReportEachChangeO
 }
 
 TEST_F(SelectionViewTest, APolygonLassoTakesClicksClosesOnADoubleClickAndEscapeDropsIt) {
-  view->setShape(7);
-  EXPECT_EQ(view->shape(), 7);
+  view->setShape(SelectionView::Shape::PolygonLasso);
+  EXPECT_EQ(view->shape(), SelectionView::Shape::PolygonLasso);
   for (const QPoint p : {QPoint(20, 20), QPoint(100, 20), QPoint(100, 80)})
     QTest::mouseClick(surface, Qt::LeftButton, {}, p);
   QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(20, 80));
