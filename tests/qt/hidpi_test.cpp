@@ -86,5 +86,41 @@ TEST(SelectionViewHiDpiTest, WidgetPositionsAndSurfacePixelsRoundTrip) {
   }
 }
 
+// The view's own mapping, at this run's ratio and at zooms 0 and 3, scrolled or not: a picture
+// pixel's centre maps back to that pixel, the picture's area covers what it shows, and a click
+// through the mapping selects the pixel the mapping names.
+TEST(SelectionViewHiDpiTest, PicturePositionsRoundTripAtEveryZoom) {
+  QImage picture(90, 70, QImage::Format_ARGB32);
+  picture.fill(qRgba(40, 90, 200, 255));
+  SelectionView view;
+  view.setImage(picture);
+  view.resize(160, 120);
+  view.show();
+  QTest::qWait(10);
+  for (const int zoom : {0, 3}) {
+    view.setZoom(zoom);
+    for (const QPoint scroll : {QPoint(0, 0), QPoint(13, 7)}) {
+      view.setScroll(scroll);
+      for (int y = 0; y < 70; y += 3)
+        for (int x = 0; x < 90; x += 3) {
+          const QPointF at = view.mapFromPicture(QPointF(x + 0.5, y + 0.5));
+          ASSERT_EQ(view.mapToPicture(at), QPoint(x, y))
+              << "zoom " << zoom << " at " << x << "," << y;
+        }
+      const QRect area = view.pictureRect();
+      EXPECT_EQ(view.mapToPicture(QPointF(area.topLeft()) + QPointF(0.01, 0.01)), QPoint(0, 0));
+    }
+  }
+  view.setZoom(0);
+  view.setScroll({0, 0});
+  view.setShape(SelectionView::Shape::MagicWand);
+  QWidget* surface = &view;
+  for (QWidget* w : view.findChildren<QWidget*>())
+    if (w->hasMouseTracking()) surface = w;
+  const QPointF at = surface->mapFrom(&view, view.mapFromPicture(QPointF(40.5, 30.5)));
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  EXPECT_EQ(view.selection(), QRegion(0, 0, 90, 70));  // one colour: the whole picture
+}
+
 }  // namespace
 }  // namespace glintrail::qt

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 
 #include "glintrail/platform/qt/qt.h"
 #include "glintrail/widgets/selection_view.h"
@@ -42,6 +46,37 @@ class SelectionViewTest : public ::testing::Test {
     }
     QTest::mouseRelease(surface, Qt::LeftButton, keys, to);
     QCoreApplication::processEvents();
+  }
+
+  // The pointer through the points with the button held, released at the last.
+  void Stroke(const std::vector<QPoint>& points, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QMouseEvent hover(QEvent::MouseMove, QPointF(points[0]),
+                      surface->mapToGlobal(QPointF(points[0])), Qt::NoButton, Qt::NoButton, keys);
+    QApplication::sendEvent(surface, &hover);
+    QTest::mousePress(surface, Qt::LeftButton, keys, points[0]);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const QPointF p(points[i]);
+      QMouseEvent move(QEvent::MouseMove, p, surface->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                       keys);
+      QApplication::sendEvent(surface, &move);
+    }
+    QTest::mouseRelease(surface, Qt::LeftButton, keys, points.back());
+    QCoreApplication::processEvents();
+  }
+  void Click(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) { Stroke({at}, keys); }
+  void Key(int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::keyClick(surface, Qt::Key(key), keys);
+    QCoreApplication::processEvents();
+  }
+  // Two colours: the wand's left half and right half.
+  void TwoHalves() {
+    QImage picture(160, 120, QImage::Format_ARGB32);
+    picture.fill(qRgba(40, 90, 200, 255));
+    for (int y = 0; y < 120; ++y)
+      for (int x = 80; x < 160; ++x)
+        picture.setPixel(x, y, qRgba(220, 200, 30, 255));
+    view->setImage(picture);
+    spy->clear();
   }
 
   std::unique_ptr<SelectionView> view;
@@ -122,6 +157,226 @@ TEST_F(SelectionViewTest, SelectAllInvertAndClearReportOnce) {
   view->clear();
   EXPECT_TRUE(view->selection().isEmpty());
   EXPECT_EQ(spy->count(), 4);
+}
+
+// Every tool with every key and every mode: Shift adds, Ctrl cuts, both intersect, and without
+// keys the view's mode decides. Each tool's piece is what it selects on its own.
+TEST_F(SelectionViewTest, EveryToolCombinesByItsKeysAndTheViewsMode) {
+  TwoHalves();
+  using Shape = SelectionView::Shape;
+  using Mode = SelectionView::CombineMode;
+  struct Tool {
+    Shape shape;
+    std::function<void(Qt::KeyboardModifiers)> use;  // starts outside the first selection
+  };
+  const Tool tools[] = {
+      {Shape::Rectangle,
+       [&](auto k) {
+         Stroke({{120, 90}, {90, 60}, {60, 40}}, k);
+       }},
+      {Shape::Ellipse,
+       [&](auto k) {
+         Stroke({{120, 100}, {90, 70}, {60, 40}}, k);
+       }},
+      {Shape::Lasso,
+       [&](auto k) {
+         Stroke({{130, 100}, {60, 40}, {130, 30}, {140, 100}}, k);
+       }},
+      {Shape::MagicWand,
+       [&](auto k) {
+         Click({120, 100}, k);
+       }},
+  };
+  const QRegion first(10, 10, 90, 60);
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(int(tool.shape));
+    view->setShape(tool.shape);
+    view->setCombineMode(Mode::Replace);
+    view->clear();
+    tool.use(Qt::NoModifier);
+    const QRegion piece = view->selection();
+    ASSERT_FALSE(piece.isEmpty());
+    ASSERT_FALSE((piece & first).isEmpty());
+    if (tool.shape == Shape::MagicWand) EXPECT_EQ(piece, QRegion(80, 0, 80, 120));
+    struct Case {
+      Mode mode;
+      Qt::KeyboardModifiers keys;
+      QRegion expected;
+    };
+    const Case cases[] = {
+        {Mode::Replace, Qt::NoModifier, piece},
+        {Mode::Add, Qt::NoModifier, first + piece},
+        {Mode::Subtract, Qt::NoModifier, first - piece},
+        {Mode::Intersect, Qt::NoModifier, first & piece},
+        {Mode::Replace, Qt::ShiftModifier, first + piece},
+        {Mode::Intersect, Qt::ControlModifier, first - piece},
+        {Mode::Subtract, Qt::ShiftModifier | Qt::ControlModifier, first & piece},
+    };
+    for (const Case& c : cases) {
+      view->setCombineMode(c.mode);
+      view->setSelection(first);
+      spy->clear();
+      tool.use(c.keys);
+      EXPECT_EQ(view->selection(), c.expected) << int(c.mode) << " keys " << int(c.keys);
+      EXPECT_EQ(spy->count(), 1);
+    }
+  }
+}
+
+// After a change the new outline is on the screen at once, not a tick later.
+TEST_F(SelectionViewTest, TheOutlineIsDrawnWithTheChange) {
+  view->setSpeed(100000);  // no tick during the test
+  QTest::qWait(20);        // the layout settled: a resize repaints the control without dashes
+  const std::function<void()> changes[] = {
+      [&] { view->setSelection(QRegion(20, 20, 60, 40)); },
+      [&] {
+        view->clear();
+        Drag({20, 20}, {80, 60});
+      },
+      [&] {
+        Drag({30, 30}, {45, 38});
+      },  // a move
+      [&] { view->grow(1); },
+  };
+  for (const auto& change : changes) {
+    change();
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect box = view->selectionBounds();
+    const qreal ratio = view->devicePixelRatioF();
+    int dashes = 0;
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QPointF at = view->mapFromPicture(QPointF(x + 0.5, box.top() + 0.5)) * ratio;
+      const QRgb c = shot.pixel(int(std::floor(at.x())), int(std::floor(at.y())));
+      dashes += (c & 0xFFFFFF) == 0 || (c & 0xFFFFFF) == 0xFFFFFF;
+    }
+    EXPECT_EQ(dashes, box.width()) << "after change " << (&change - changes);
+  }
+}
+
+// Each change is one step back and forth, a whole move included; the host's undo stack takes
+// the steps with their names when it is set.
+TEST_F(SelectionViewTest, UndoAndRedoWalkEveryKindOfChange) {
+  for (const bool withStack : {false, true}) {
+    SCOPED_TRACE(withStack ? "with a QUndoStack" : "the view's own history");
+    TwoHalves();
+    QUndoStack stack;
+    if (withStack) view->setUndoStack(&stack);
+    QSignalSpy canUndo(view.get(), &SelectionView::canUndoChanged);
+    std::vector<QRegion> states{view->selection()};
+    const std::function<void()> changes[] = {
+        [&] {
+          Drag({20, 20}, {60, 50});
+        },
+        [&] {
+          Drag({100, 20}, {130, 40}, Qt::ShiftModifier);
+        },
+        [&] {
+          Drag({25, 25}, {35, 35}, Qt::ControlModifier);
+        },
+        [&] {
+          Drag({50, 45}, {56, 49});
+        },  // a move, one step for the whole drag
+        [&] { Key(Qt::Key_Right); },
+        [&] { Key(Qt::Key_Down, Qt::ShiftModifier); },
+        [&] {
+          view->setShape(SelectionView::Shape::MagicWand);
+          Click({120, 100}, Qt::ShiftModifier);
+          view->setShape(SelectionView::Shape::Rectangle);
+        },
+        [&] { view->grow(2); },
+        [&] { view->invert(); },
+        [&] { view->selectAll(); },
+        [&] { view->setSelection(QRegion(5, 5, 10, 10)); },
+        [&] { view->clear(); },
+    };
+    for (const auto& change : changes) {
+      change();
+      ASSERT_NE(view->selection(), states.back()) << states.size();
+      states.push_back(view->selection());
+    }
+    EXPECT_TRUE(view->canUndo());
+    EXPECT_FALSE(view->canRedo());
+    EXPECT_GE(canUndo.count(), 1);
+    if (withStack) {
+      EXPECT_EQ(stack.count(), int(std::size(changes)));
+      EXPECT_EQ(stack.text(0), QStringLiteral("Rectangle Select"));
+      EXPECT_EQ(stack.text(3), QStringLiteral("Move Selection"));
+      EXPECT_EQ(stack.text(6), QStringLiteral("Magic Wand"));
+    }
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+      view->undo();
+      ASSERT_EQ(view->selection(), states[i - 1]) << "undo to " << i - 1;
+    }
+    EXPECT_FALSE(view->canUndo());
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      view->redo();
+      ASSERT_EQ(view->selection(), states[i]) << "redo to " << i;
+    }
+    // A new change after an undo drops what could be redone.
+    view->undo();
+    view->setSelection(QRegion(1, 1, 3, 3));
+    EXPECT_FALSE(view->canRedo());
+    view->setUndoStack(nullptr);
+  }
+}
+
+TEST_F(SelectionViewTest, TheHistoryKeepsItsLimit) {
+  view->setHistoryLimit(3);
+  for (int i = 0; i < 6; ++i)
+    view->setSelection(QRegion(i, i, 10, 10));
+  int steps = 0;
+  while (view->canUndo()) {
+    view->undo();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(view->selection(), QRegion(2, 2, 10, 10));
+}
+
+TEST_F(SelectionViewTest, ArrowKeysNudgeTheSelection) {
+  view->setSelection(QRegion(20, 20, 30, 10));
+  spy->clear();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers keys;
+    QPoint by;
+  } cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, {-1, 0}},     {Qt::Key_Right, Qt::NoModifier, {1, 0}},
+      {Qt::Key_Up, Qt::NoModifier, {0, -1}},       {Qt::Key_Down, Qt::NoModifier, {0, 1}},
+      {Qt::Key_Right, Qt::ShiftModifier, {10, 0}}, {Qt::Key_Up, Qt::ShiftModifier, {0, -10}}};
+  QRegion expected = view->selection();
+  for (const auto& c : cases) {
+    Key(c.key, c.keys);
+    expected.translate(c.by);
+    EXPECT_EQ(view->selection(), expected) << c.key;
+  }
+  EXPECT_EQ(spy->count(), int(std::size(cases)));
+}
+
+TEST_F(SelectionViewTest, TheSelectedPixelsCountedBoundedAndCut) {
+  QImage picture(160, 120, QImage::Format_ARGB32);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      picture.setPixel(x, y, qRgba(x, y, 7, 200));
+  view->setImage(picture);
+  const QRegion region =
+      QRegion(10, 20, 30, 40) + QRegion(150, 100, 30, 30) - QRegion(20, 30, 5, 5);
+  view->setSelection(region);
+  const QRegion shown = view->selection();
+  EXPECT_EQ(view->selectionBounds(), shown.boundingRect());
+  qint64 count = 0;
+  for (const QRect& r : shown)
+    count += qint64(r.width()) * r.height();
+  EXPECT_EQ(view->selectedPixelCount(), count);
+  const QImage whole = view->selectedImage(false), cut = view->selectedImage();
+  ASSERT_EQ(whole.size(), picture.size());
+  ASSERT_EQ(cut.size(), shown.boundingRect().size());
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const bool in = shown.contains(QPoint(x, y));
+      ASSERT_EQ(whole.pixel(x, y), in ? picture.pixel(x, y) : 0u) << x << "," << y;
+      if (in) ASSERT_EQ(cut.pixel(x - 10, y - 20), picture.pixel(x, y));
+    }
 }
 
 TEST_F(SelectionViewTest, PictureFilesByFormat) {
