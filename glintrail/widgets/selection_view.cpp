@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <deque>
 #include <vector>
 
@@ -62,8 +63,58 @@ gdi::UniqueRgn FromQRegion(const QRegion& region) {
                                              reinterpret_cast<const gdi::RGNDATA*>(data.data())));
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
+// The picture as the view shows it: a bitmap (the picture at its own size, or reduced) drawn
+// `scale` surface pixels a bitmap pixel. Only what is repainted is drawn, so a zoomed-in picture
+// needs no bitmap of its zoomed size.
+class ScaledPicture : public vcl::TGraphicControl {
+ public:
+  using vcl::TGraphicControl::TGraphicControl;
+  vcl::TBitmap& Picture() { return picture_; }
+  void SetScale(std::int32_t scale) {
+    scale_ = std::max(1, scale);
+    SetBounds(Left(), Top(), picture_.Width() * scale_, picture_.Height() * scale_);
+  }
+  void PaintOn(gdi::HDC dc, TPoint origin) override {
+    if (picture_.Handle() == nullptr) return;
+    gdi::StretchBlt(dc, origin.X, origin.Y, picture_.Width() * scale_, picture_.Height() * scale_,
+                    picture_.Canvas().Handle(), 0, 0, picture_.Width(), picture_.Height(),
+                    gdi::SRCCOPY);
+  }
+  bool Opaque() const override { return picture_.Handle() != nullptr; }
+
+ private:
+  vcl::TBitmap picture_;
+  std::int32_t scale_ = 1;
+};
+
+// The picture over its checkerboard, reduced by k: each pixel the mean of a k x k block (fewer
+// at the right and bottom edges).
+void Reduce(const QImage& image, int k, vcl::TBitmap& out) {
+  const int w = (image.width() + k - 1) / k, h = (image.height() + k - 1) / k;
+  out.SetSize(w, h);
+  if (image.isNull()) return;
+  gdi::Surface& surface = out.Handle()->Pixels();
+  std::vector<std::uint32_t> sums(std::size_t(w) * 4);
+  for (int by = 0; by < h; ++by) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int y0 = by * k, y1 = std::min(image.height(), y0 + k);
+    for (int y = y0; y < y1; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const gdi::Pixel p = OverCheckerboard(row[x], x, y);
+        std::uint32_t* sum = &sums[std::size_t(x / k) * 4];
+        sum[0] += (p >> 16) & 0xFF;
+        sum[1] += (p >> 8) & 0xFF;
+        sum[2] += p & 0xFF;
+        sum[3] += 1;
+      }
+    }
+    for (int bx = 0; bx < w; ++bx) {
+      const std::uint32_t* sum = &sums[std::size_t(bx) * 4];
+      const auto mean = [&](int c) { return (sum[c] + sum[3] / 2) / sum[3]; };
+      surface.Row(by)[bx] = gdi::kOpaque | (mean(0) << 16) | (mean(1) << 8) | mean(2);
+    }
+  }
 }
 
 bool KnownFormat(const QString& path) {
@@ -77,7 +128,7 @@ struct SelectionView::Parts {
   std::shared_ptr<QtBackend> backend;  // when this view's kind installed it
   std::unique_ptr<vcl::TComponent> form;
   vcl::TScrollBox* box = nullptr;
-  vcl::TImage* picture = nullptr;
+  ScaledPicture* picture = nullptr;
   TSelectionManager* manager = nullptr;
   TSelectionCreator* creator = nullptr;
   TSelectionControl* control = nullptr;
@@ -85,9 +136,10 @@ struct SelectionView::Parts {
   QImage image;
   QString error;
   gdi::UniqueRgn atPress;  // the selection when a drag to move it began
-  int zoom = 0;            // the host's zoom: each picture pixel (zoom + 1) squared on screen
-  int shownScale = 0;      // picture pixels are shown shownScale x shownScale device pixels
-  bool wand = false;       // the magic wand is the tool (the creator then never starts)
+  int zoom = 0;        // the host's zoom: (zoom + 1) squared logical pixels a picture pixel, or a
+                       // logical pixel a (1 - zoom) squared block below 0
+  int shownScale = 0;  // the scale last shown (Scale()), to notice a screen of another ratio
+  bool wand = false;   // the magic wand is the tool (the creator then never starts)
   int tolerance = 32;
   bool contiguous = true;
   CombineMode combineMode = CombineMode::Replace;
@@ -115,9 +167,27 @@ struct SelectionView::Parts {
     if (ctrl) return smSubtract;
     return TSelectionMode(int(combineMode));
   }
+  // Zoomed in (or at 1:1), a picture pixel is a whole block of device pixels: the whole part of
+  // the device pixel ratio (at least 1) times (zoom + 1); the surface is in device pixels, so the
+  // dashes are one device pixel wide. Zoomed out, the surface is in logical pixels (a whole
+  // block of device pixels each) and each shows a (1 - zoom) squared block of the picture,
+  // reduced smoothly. Scale() > 0 is surface pixels a picture pixel, < 0 picture pixels a
+  // surface pixel (negated).
+  // Where the picture's top-left corner lies on the surface: scrolling moves what the box
+  // paints, not its children.
+  QPointF Origin() const {
+    return {double(picture->Left()) - box->ScrollPos(vcl::SB_HORZ),
+            double(picture->Top()) - box->ScrollPos(vcl::SB_VERT)};
+  }
   int Scale() const {
+    if (zoom < 0) return zoom - 1;
     const double ratio = view != nullptr ? view->devicePixelRatioF() : 1.0;
     return std::max(1, int(std::floor(ratio + 1e-6))) * (zoom + 1);
+  }
+  // Surface pixels a picture pixel, as a number.
+  double PerPicturePixel() const {
+    const int s = Scale();
+    return s > 0 ? double(s) : 1.0 / double(-s);
   }
   void ShowPicture();
 };
@@ -142,19 +212,26 @@ class SelectionView::Step : public QUndoCommand {
 void SelectionView::Parts::ShowPicture() {
   const int s = Scale();
   shownScale = s;
-  control->SetZoomFactor(s - 1);
+  view->Surface().SetDeviceResolution(s > 0);
+  control->SetZoomFactor(s > 0 ? s - 1 : s + 1);
   vcl::TBitmap& bitmap = picture->Picture();
-  bitmap.SetSize(image.width() * s, image.height() * s);
-  if (image.isNull()) return;
-  gdi::Surface& surface = bitmap.Handle()->Pixels();
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const gdi::Pixel shown = OverCheckerboard(row[x], x, y);
-      for (int dy = 0; dy < s; ++dy)
-        std::fill_n(surface.Row(y * s + dy) + x * s, s, shown);
+  if (s > 0) {
+    bitmap.SetSize(image.width(), image.height());
+    if (!image.isNull()) {
+      gdi::Surface& surface = bitmap.Handle()->Pixels();
+      for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+          surface.Row(y)[x] = OverCheckerboard(row[x], x, y);
+      }
     }
+  } else {
+    Reduce(image, -s, bitmap);
   }
+  picture->SetScale(s > 0 ? s : 1);
+  // A smaller picture may leave the scroll position past its end.
+  box->ScrollTo(vcl::SB_HORZ, box->ScrollPos(vcl::SB_HORZ));
+  box->ScrollTo(vcl::SB_VERT, box->ScrollPos(vcl::SB_VERT));
   picture->Invalidate();
   box->Update();
   view->SyncScrollBars();
@@ -167,9 +244,8 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   // components linked, the bounds sized once the manager is attached, then the engine on.
   p.form = std::make_unique<vcl::TComponent>(nullptr);
   p.box = new vcl::TScrollBox(p.form.get());
-  p.picture = new vcl::TImage(p.form.get());
+  p.picture = new ScaledPicture(p.form.get());
   p.picture->SetParent(p.box);
-  p.picture->SetAutoSize(true);
   p.manager = new TSelectionManager(p.form.get());
   p.creator = new TSelectionCreator(p.form.get());
   p.control = new TSelectionControl(p.form.get());
@@ -209,7 +285,6 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
     parts_->atPress.reset(copy);
   };
   p.view = new ScrollBoxView(*p.box, this);
-  p.view->Surface().SetDeviceResolution(true);
   p.view->Surface().installEventFilter(this);
   p.view->Surface().setMouseTracking(true);
   setAccessibleName(tr("Picture selection"));
@@ -233,6 +308,18 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
   SurfaceView* surface = p.view != nullptr ? &p.view->Surface() : nullptr;
   if (surface == nullptr || watched != surface) return QWidget::eventFilter(watched, event);
   const QEvent::Type type = event->type();
+  if (type == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if ((wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
+      // One step about the pointer: the picture position under it stays under it.
+      const QPointF pointer = surface->mapTo(this, wheel->position());
+      const QPointF before = PicturePosition(pointer);
+      setZoom(p.zoom + (wheel->angleDelta().y() > 0 ? 1 : -1));
+      const QPointF drift = (mapFromPicture(before) - pointer) * p.view->Surface().SurfaceScale();
+      setScroll(scroll() + drift.toPoint());
+      return true;
+    }
+  }
   if (type == QEvent::MouseMove) {
     const QPoint at =
         mapToPicture(surface->mapTo(this, static_cast<QMouseEvent*>(event)->position()));
@@ -393,22 +480,31 @@ void SelectionView::setUndoStack(QUndoStack* stack) {
 QPoint SelectionView::mapToPicture(QPointF widgetPosition) const {
   const Parts& p = *parts_;
   const SurfaceView& surface = p.view->Surface();
-  const TPoint at = surface.SurfacePixel(surface.mapFrom(this, widgetPosition));
-  const std::int64_t s = std::max(1, p.shownScale);
-  const auto clamp = [](std::int64_t v) {
-    return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+  // The same rounding as the pointer's: the surface pixel under the position, then the picture
+  // pixel under that (zoomed out, under the position itself within the surface pixel).
+  const QPointF at = surface.mapFrom(this, widgetPosition) * surface.SurfaceScale();
+  const double per = p.PerPicturePixel();
+  const auto pixel = [&](double v, double left) {
+    const double surfaceV = p.Scale() > 0 ? std::floor(v) : v;
+    return int(std::clamp(std::floor((surfaceV - left) / per), double(INT_MIN), double(INT_MAX)));
   };
-  return {clamp(FloorDiv(std::int64_t(at.X) - p.picture->Left(), s)),
-          clamp(FloorDiv(std::int64_t(at.Y) - p.picture->Top(), s))};
+  return {pixel(at.x(), p.Origin().x()), pixel(at.y(), p.Origin().y())};
 }
 
 QPointF SelectionView::mapFromPicture(QPointF picturePosition) const {
   const Parts& p = *parts_;
   const SurfaceView& surface = p.view->Surface();
-  const double s = std::max(1, p.shownScale), k = surface.SurfaceScale();
-  const QPointF onSurface(picturePosition.x() * s + p.picture->Left(),
-                          picturePosition.y() * s + p.picture->Top());
+  const double per = p.PerPicturePixel(), k = surface.SurfaceScale();
+  const QPointF onSurface = picturePosition * per + p.Origin();
   return surface.mapTo(this, onSurface / k);
+}
+
+QPointF SelectionView::PicturePosition(QPointF widgetPosition) const {
+  const Parts& p = *parts_;
+  const SurfaceView& surface = p.view->Surface();
+  const QPointF at = surface.mapFrom(this, widgetPosition) * surface.SurfaceScale();
+  const double per = p.PerPicturePixel();
+  return (at - p.Origin()) / per;
 }
 
 QRect SelectionView::pictureRect() const {
@@ -567,8 +663,28 @@ int SelectionView::zoom() const {
   return parts_->zoom;
 }
 void SelectionView::setZoom(int zoom) {
-  parts_->zoom = std::clamp(zoom, 0, 15);
+  zoom = std::clamp(zoom, -15, 15);
+  if (zoom == parts_->zoom && parts_->shownScale == parts_->Scale()) return;
+  parts_->zoom = zoom;
   parts_->ShowPicture();
+}
+
+void SelectionView::zoomToFit() {
+  Parts& p = *parts_;
+  const QSize room = p.view->viewport()->size();
+  const double ratio = p.view->devicePixelRatioF();
+  const double n = std::max(1.0, std::floor(ratio + 1e-6));
+  for (int z = 15; z >= -15; --z) {
+    // The picture's size on screen in logical pixels at zoom z.
+    const double w = z >= 0 ? p.image.width() * n * (z + 1) / ratio
+                            : std::ceil(double(p.image.width()) / (1 - z)) * n / ratio;
+    const double h = z >= 0 ? p.image.height() * n * (z + 1) / ratio
+                            : std::ceil(double(p.image.height()) / (1 - z)) * n / ratio;
+    if ((w <= room.width() && h <= room.height()) || z == -15) {
+      setZoom(z);
+      return setScroll({0, 0});
+    }
+  }
 }
 QPoint SelectionView::scroll() const {
   return {parts_->box->ScrollPos(vcl::SB_HORZ), parts_->box->ScrollPos(vcl::SB_VERT)};

@@ -66,11 +66,13 @@ class GLINTRAIL_API SelectionView : public QWidget {
 
   // The tool, the way shapes combine without keys, the wand's tolerance (0 to 255 per colour
   // channel, 32 by default) and contiguity (on by default), the dash pattern (0 to 4), the crawl's
-  // direction, the tick interval in milliseconds, the corner rounding in percent, the zoom (0 to
-  // 15: each picture pixel (zoom + 1) squared logical pixels) and the scroll position in device
-  // pixels. On a screen of whole device pixel ratio n a picture pixel is an n x n block and the
-  // dashes one device pixel wide. The outline is drawn at once after every change, never a tick
-  // later.
+  // direction, the tick interval in milliseconds, the corner rounding in percent, the zoom (-15
+  // to 15: each picture pixel (zoom + 1) squared logical pixels, and below 0 each logical pixel
+  // a (1 - zoom) squared block of the picture, reduced smoothly; Ctrl+wheel steps it about the
+  // pointer) and the scroll position in surface pixels. Zoomed in, on a screen of whole device
+  // pixel ratio n a picture pixel is an n x n block and the dashes one device pixel wide. Only
+  // the visible part of the picture is drawn, at any zoom. The outline is drawn at once after every
+  // change, never a tick later.
   Shape shape() const;
   void setShape(Shape shape);
   CombineMode combineMode() const;
@@ -131,6 +133,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void grow(int pixels);
   void shrink(int pixels);
   void border(int pixels);
+  // The largest zoom at which the whole picture fits the view.
+  void zoomToFit();
   void undo();
   void redo();
 
@@ -156,6 +160,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void Changed(const QString& name);
   void Restore(const QRegion& selection);
   void WandClick(QPoint picturePixel, Qt::KeyboardModifiers keys);
+  // The picture position (fractional) under a widget position.
+  QPointF PicturePosition(QPointF widgetPosition) const;
   std::unique_ptr<Parts> parts_;
 };
 

@@ -97,7 +97,7 @@ TEST(SelectionViewHiDpiTest, PicturePositionsRoundTripAtEveryZoom) {
   view.resize(160, 120);
   view.show();
   QTest::qWait(10);
-  for (const int zoom : {0, 3}) {
+  for (const int zoom : {-3, 0, 3}) {
     view.setZoom(zoom);
     for (const QPoint scroll : {QPoint(0, 0), QPoint(13, 7)}) {
       view.setScroll(scroll);
@@ -107,8 +107,10 @@ TEST(SelectionViewHiDpiTest, PicturePositionsRoundTripAtEveryZoom) {
           ASSERT_EQ(view.mapToPicture(at), QPoint(x, y))
               << "zoom " << zoom << " at " << x << "," << y;
         }
-      const QRect area = view.pictureRect();
-      EXPECT_EQ(view.mapToPicture(QPointF(area.topLeft()) + QPointF(0.01, 0.01)), QPoint(0, 0));
+      const QRectF area = view.pictureRect();
+      EXPECT_TRUE(area.contains(view.mapFromPicture(QPointF(0.5, 0.5))) &&
+                  area.contains(view.mapFromPicture(QPointF(89.5, 69.5))))
+          << "zoom " << zoom;
     }
   }
   view.setZoom(0);

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
+#include <QWheelEvent>
+#include <fstream>
 
 #include "glintrail/platform/qt/qt.h"
 #include "glintrail/widgets/selection_view.h"
@@ -377,6 +379,69 @@ TEST_F(SelectionViewTest, TheSelectedPixelsCountedBoundedAndCut) {
       ASSERT_EQ(whole.pixel(x, y), in ? picture.pixel(x, y) : 0u) << x << "," << y;
       if (in) ASSERT_EQ(cut.pixel(x - 10, y - 20), picture.pixel(x, y));
     }
+}
+
+// Zoomed out, each screen pixel is the mean of its block; zoomed far in, only what shows is
+// drawn (a 1024-square picture at zoom 15 would be a 16384-square bitmap).
+TEST_F(SelectionViewTest, ZoomOutShowsTheMeanAndZoomInDrawsOnlyWhatShows) {
+  QImage checker(64, 48, QImage::Format_ARGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  view->setImage(checker);
+  view->setZoom(-1);
+  EXPECT_EQ(view->zoom(), -1);
+  QTest::qWait(10);
+  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPointF middle = view->mapFromPicture(QPointF(21, 15)) * view->devicePixelRatioF();
+  const QRgb grey = shot.pixel(int(middle.x()), int(middle.y()));
+  EXPECT_NEAR(qRed(grey), 128, 2);
+  EXPECT_NEAR(view->pictureRect().width(), 32, 1);
+  view->setZoom(-40);
+  EXPECT_EQ(view->zoom(), -15);
+
+  const auto residentKiB = [] {
+    std::ifstream status("/proc/self/statm");
+    long pages = 0, resident = 0;
+    status >> pages >> resident;
+    return resident * 4;
+  };
+  QImage large(1024, 1024, QImage::Format_ARGB32);
+  large.fill(qRgb(10, 200, 30));
+  view->setImage(large);
+  const long before = residentKiB();
+  view->setZoom(15);
+  view->setSelection(QRegion(500, 500, 20, 20));
+  view->setScroll(QPoint(8000, 8000));
+  QTest::qWait(10);
+  EXPECT_LT(residentKiB() - before, 64 * 1024) << "KiB grown at zoom 15";
+  EXPECT_EQ(view->mapToPicture(view->mapFromPicture(QPointF(510.5, 505.5))), QPoint(510, 505));
+}
+
+// Ctrl+wheel steps the zoom about the pointer; zoomToFit shows the whole picture.
+TEST_F(SelectionViewTest, WheelZoomKeepsThePixelUnderThePointerAndZoomToFitFits) {
+  QImage picture(1200, 900, QImage::Format_ARGB32);
+  picture.fill(qRgb(90, 90, 90));
+  view->setImage(picture);
+  QTest::qWait(10);
+  view->setScroll(QPoint(300, 200));  // room to keep the pointer's pixel when zooming out
+  const QPointF pointer(70.5, 50.5);
+  const QPoint under = view->mapToPicture(pointer);
+  for (const int delta : {120, 120, -120, -120, -120}) {
+    const QPointF local = surface->mapFrom(view.get(), pointer);
+    QWheelEvent wheel(local, surface->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(surface, &wheel);
+    const QPoint now = view->mapToPicture(pointer);
+    const int slack = view->zoom() < 0 ? 1 - view->zoom() : 1;
+    EXPECT_LE(std::abs(now.x() - under.x()), slack) << "zoom " << view->zoom();
+    EXPECT_LE(std::abs(now.y() - under.y()), slack) << "zoom " << view->zoom();
+  }
+  EXPECT_EQ(view->zoom(), -1);
+  view->zoomToFit();
+  const QRect shown = view->pictureRect();
+  EXPECT_TRUE(QRect(QPoint(0, 0), view->size()).contains(shown)) << view->zoom();
+  EXPECT_LT(view->zoom(), 0);
 }
 
 TEST_F(SelectionViewTest, PictureFilesByFormat) {
