@@ -380,6 +380,46 @@ void BM_Paired_DragStep_vs_Trace(benchmark::State& state) {
   ReportSelection(state, input);
 }
 
+// The large picture's blob selection shown at zoom 0 and zoomed out to -3 (a quarter of each
+// side, as the Qt view shows it): a tick and a drag step, each beside the trace of the outline
+// that zoom shows. The ratios should not grow when zoomed out.
+struct ZoomedScene {
+  explicit ZoomedScene(std::int32_t zoom)
+      : input(BlobInput(4096)),
+        scene(zoom < 0 ? kLargeW / (1 - zoom) : kLargeW,
+              zoom < 0 ? kLargeH / (1 - zoom) : kLargeH) {
+    scene.control->SetZoomFactor(zoom);
+    scene.control->DrawingBounds().SetDimensions(kLargeW, kLargeH);
+    scene.manager->LoadRegion(input.region.get(), {});
+    HRGN shown = nullptr;
+    CopyRegion(shown, scene.manager->GetZoomedRegion());
+    zoomed.reset(shown);
+  }
+  const Input& input;
+  Scene scene;
+  gdi::UniqueRgn zoomed;
+};
+
+void BM_Paired_ZoomedTick_vs_Trace(benchmark::State& state) {
+  ZoomedScene z(std::int32_t(state.range(0)));
+  Paired(
+      state, NoSetup, [&] { z.scene.manager->TimerTick(nullptr); }, Trace(z.zoomed.get()));
+  state.counters["rects"] = double(gdi::RegionBoxes(z.zoomed.get()).size());
+}
+
+void BM_Paired_ZoomedDragStep_vs_Trace(benchmark::State& state) {
+  ZoomedScene z(std::int32_t(state.range(0)));
+  std::int32_t dx = 4;
+  Paired(
+      state, [&] { z.scene.manager->TimerTick(nullptr); },
+      [&] {
+        z.scene.manager->ShiftSelection(dx, 0);
+        dx = -dx;
+      },
+      Trace(z.zoomed.get()));
+  state.counters["rects"] = double(gdi::RegionBoxes(z.zoomed.get()).size());
+}
+
 // Shift + an ellipse on the large picture holding the blob selection, from the release to the
 // outline drawn.
 struct ShiftAddLarge {
@@ -513,6 +553,18 @@ void MorphologyArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"noise", "n"})->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_Paired_ZoomedTick_vs_Trace)
+    ->ArgName("zoom")
+    ->Arg(0)
+    ->Arg(-3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Paired_ZoomedDragStep_vs_Trace)
+    ->ArgName("zoom")
+    ->Arg(0)
+    ->Arg(-3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_Grow)->Apply(MorphologyArgs);
 BENCHMARK(BM_Shrink)->Apply(MorphologyArgs);
 BENCHMARK(BM_GrowThinDiagonal)->Unit(benchmark::kMillisecond);
