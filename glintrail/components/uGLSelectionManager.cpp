@@ -126,37 +126,19 @@ void TSelectionManager::ClearAll(bool emptyPath) {
   if (emptyPath) FPath = {};
 }
 
+// With DrawOnChange the old dashes are still erased whole before the change: finding which of
+// them the new outline covers costs more than repainting them (measured on the Shift-add of the
+// 83k-rectangle selection: 3.1 against 2.2 traces), and the step drawn before the update ends
+// leaves the same pixels.
 void TSelectionManager::BeginChange(bool emptyPath) {
-  if (!DrawOnChange || FWinControl == nullptr) return ClearAll(emptyPath);
-  changing_ = true;
-  if (!FPath.Points.empty()) {
-    const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
-    gdi::UniqueRgn old(RegionOutlinePixels(FZoomedRegion, client));
-    if (pendingErase_)
-      gdi::CombineRgn(pendingErase_.get(), pendingErase_.get(), old.get(), gdi::RGN_OR);
-    else
-      pendingErase_ = std::move(old);
-  }
-  if (emptyPath) FPath = {};
+  changing_ = DrawOnChange && FWinControl != nullptr;
+  ClearAll(emptyPath);
 }
 
 void TSelectionManager::EndChange() {
   if (!changing_) return;
   changing_ = false;
-  gdi::UniqueRgn erase(std::move(pendingErase_));
-  const bool draws = Animate && !FPath.Points.empty() && FWinControl != nullptr;
-  if (FWinControl == nullptr) return;
-  if (erase) {
-    // The pixels the new outline covers are written by its step below, in the same update.
-    if (draws) {
-      const TRect client{0, 0, FWinControl->ClientWidth(), FWinControl->ClientHeight()};
-      gdi::UniqueRgn fresh(RegionOutlinePixels(FZoomedRegion, client));
-      gdi::CombineRgn(erase.get(), erase.get(), fresh.get(), gdi::RGN_DIFF);
-    }
-    FWinControl->InvalidateOwned(std::move(erase));
-    vcl::UpdateWindow(FWinControl);
-  }
-  if (!draws) return;
+  if (!Animate || FPath.Points.empty() || FWinControl == nullptr) return;
   DrawStep();
   FTimer->SetEnabled(false);  // the next tick a whole interval from now
   UpdateTimer();

@@ -24,8 +24,8 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   void SetDirection(TDirection value);
   bool Animate = true;
   // An addition for editors (false: the outline comes back at the next tick): every change that
-  // erases the outline draws the new one at once, as the next tick would, and restarts the tick;
-  // only the old dash pixels the new outline does not cover are repainted.
+  // erases the outline draws the new one at once, in the same update, as the next tick would,
+  // and restarts the tick.
   bool DrawOnChange = false;
   TSelectionChange OnSelectionChange;  // the manager's own, not the base's
   vcl::TNotifyEvent OnMouseEnter;
@@ -96,8 +96,8 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   void UpdateTimer();
   void ReplaceRegion(HRGN fresh);
   bool Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32_t n);
-  // A change of the selection: erases the outline (ClearAll), or with DrawOnChange keeps the
-  // old dash pixels for EndChange, which repaints those the new outline leaves and draws it.
+  // A change of the selection: erases the outline (ClearAll); with DrawOnChange, EndChange then
+  // draws the new one at once and restarts the tick.
   void BeginChange(bool emptyPath);
   void EndChange();
   // One animation step on the control, as a tick draws it.
@@ -117,8 +117,7 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   TPoint FLastMovePoint{};
   std::uint64_t rebuilds_ = 0;
   bool warnedTracking_ = false;
-  bool changing_ = false;        // between BeginChange and EndChange with DrawOnChange
-  gdi::UniqueRgn pendingErase_;  // the old dash pixels, while changing_
+  bool changing_ = false;  // between BeginChange and EndChange with DrawOnChange
   // What the zoomed region and the outline were last traced with.
   struct {
     std::int32_t zoom = 0;
