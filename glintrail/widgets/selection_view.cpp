@@ -406,8 +406,8 @@ void SelectionView::Changed(const QString& name) {
           p.undoSteps.pop_front();
         p.redoSteps.clear();
       }
-      if (canUndo() != couldUndo) emit canUndoChanged(canUndo());
-      if (canRedo() != couldRedo) emit canRedoChanged(canRedo());
+      if (p.stack == nullptr && canUndo() != couldUndo) emit canUndoChanged(canUndo());
+      if (p.stack == nullptr && canRedo() != couldRedo) emit canRedoChanged(canRedo());
     }
   }
   emit selectionChanged();
@@ -431,27 +431,26 @@ bool SelectionView::canRedo() const {
 }
 
 void SelectionView::undo() {
-  Parts& p = *parts_;
-  if (p.stack != nullptr) return p.stack->undo();
-  if (p.undoSteps.empty()) return;
-  Parts::Entry step = std::move(p.undoSteps.back());
-  p.undoSteps.pop_back();
-  Restore(step.before);
-  p.redoSteps.push_back(std::move(step));
-  if (p.redoSteps.size() == 1) emit canRedoChanged(true);
-  if (p.undoSteps.empty()) emit canUndoChanged(false);
+  if (parts_->stack != nullptr) return parts_->stack->undo();
+  Walk(true);
 }
 
 void SelectionView::redo() {
+  if (parts_->stack != nullptr) return parts_->stack->redo();
+  Walk(false);
+}
+
+void SelectionView::Walk(bool back) {
   Parts& p = *parts_;
-  if (p.stack != nullptr) return p.stack->redo();
-  if (p.redoSteps.empty()) return;
-  Parts::Entry step = std::move(p.redoSteps.back());
-  p.redoSteps.pop_back();
-  Restore(step.after);
-  p.undoSteps.push_back(std::move(step));
-  if (p.undoSteps.size() == 1) emit canUndoChanged(true);
-  if (p.redoSteps.empty()) emit canRedoChanged(false);
+  std::deque<Parts::Entry>& from = back ? p.undoSteps : p.redoSteps;
+  std::deque<Parts::Entry>& to = back ? p.redoSteps : p.undoSteps;
+  if (from.empty()) return;
+  Parts::Entry step = std::move(from.back());
+  from.pop_back();
+  Restore(back ? step.before : step.after);
+  to.push_back(std::move(step));
+  if (to.size() == 1) emit back ? canRedoChanged(true) : canUndoChanged(true);
+  if (from.empty()) emit back ? canUndoChanged(false) : canRedoChanged(false);
 }
 
 int SelectionView::historyLimit() const {
@@ -471,10 +470,17 @@ void SelectionView::setUndoStack(QUndoStack* stack) {
   p.stack = stack;
   p.undoSteps.clear();
   p.redoSteps.clear();
-  if (stack != nullptr)
-    connect(stack, &QObject::destroyed, this, [this, stack] {
-      if (parts_->stack == stack) parts_->stack = nullptr;
-    });
+  if (stack == nullptr) return;
+  // The stack's own signals stand for the view's while it is set.
+  connect(stack, &QUndoStack::canUndoChanged, this, [this, stack](bool can) {
+    if (parts_->stack == stack) emit canUndoChanged(can);
+  });
+  connect(stack, &QUndoStack::canRedoChanged, this, [this, stack](bool can) {
+    if (parts_->stack == stack) emit canRedoChanged(can);
+  });
+  connect(stack, &QObject::destroyed, this, [this, stack] {
+    if (parts_->stack == stack) parts_->stack = nullptr;
+  });
 }
 
 QPoint SelectionView::mapToPicture(QPointF widgetPosition) const {

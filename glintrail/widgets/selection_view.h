@@ -159,6 +159,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // A change was made under this name: a history step, and selectionChanged.
   void Changed(const QString& name);
   void Restore(const QRegion& selection);
+  // One step of the view's own history back (undo) or forth (redo).
+  void Walk(bool back);
   void WandClick(QPoint picturePixel, Qt::KeyboardModifiers keys);
   // The picture position (fractional) under a widget position.
   QPointF PicturePosition(QPointF widgetPosition) const;
