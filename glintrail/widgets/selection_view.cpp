@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "glintrail/components/uGLSelectionControl.h"
@@ -297,9 +298,11 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
 }
 
 SelectionView::~SelectionView() {
-  // The widget that shows the scroll box goes before the box and the components.
-  delete parts_->view;
-  parts_->view = nullptr;
+  // The widget that shows the scroll box goes before the box and the components, and its
+  // events (the leave its destruction sends) no longer reach this view.
+  ScrollBoxView* view = std::exchange(parts_->view, nullptr);
+  view->Surface().removeEventFilter(this);
+  delete view;
   parts_->form.reset();
 }
 
