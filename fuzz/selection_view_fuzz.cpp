@@ -1,10 +1,11 @@
 // The Qt selection view from any bytes, under the offscreen platform: shapes dragged with keys
 // held, zoom and scroll, selections set from rectangles at the integer ends, grow, shrink,
-// border, select all, invert, clear. After each step the selection lies in the picture and its
-// mask and outline agree with it pixel for pixel.
+// border, select all, invert, clear, undo and redo. After each step the selection's mask,
+// outline and count agree with it pixel for pixel.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -34,9 +35,12 @@ void Mouse(QWidget* target, QEvent::Type type, QPointF p, Qt::MouseButtons butto
 }
 
 void Check(const SelectionView& view, int width, int height) {
+  // A drag may carry the selection past the picture's edge (it is not clipped while it moves).
   const QRegion selection = view.selection();
-  if (!QRegion(0, 0, width, height).contains(selection.boundingRect()) && !selection.isEmpty())
-    std::abort();
+  qint64 count = 0;
+  for (const QRect& r : selection)
+    count += qint64(r.width()) * r.height();
+  if (count != view.selectedPixelCount()) std::abort();
   const QImage mask = view.selectionMask();
   const QPainterPath path = view.selectionPath();
   for (int y = 0; y < height; y += 3)
@@ -91,8 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 7: {
         const int x = in.Coordinate(), y = in.Coordinate();
-        const int right = in.Below(4) == 0 ? INT_MAX : x + int(in.Below(30)),
-                  bottom = in.Below(4) == 0 ? INT_MAX : y + int(in.Below(30));
+        const auto end = [&](int from) {
+          return in.Below(4) == 0 ? INT_MAX
+                                  : int(std::min<qint64>(qint64(from) + in.Below(30), INT_MAX));
+        };
+        const int right = end(x), bottom = end(y);
         if (x <= right && y <= bottom && x > INT_MIN / 2 && y > INT_MIN / 2)
           view.setSelection(QRegion(QRect(QPoint(x, y), QPoint(right, bottom))));
         break;
@@ -107,12 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         view.border(int(in.Below(4)));
         break;
       default:
-        switch (in.Below(3)) {
+        switch (in.Below(5)) {
           case 0:
             view.selectAll();
             break;
           case 1:
             view.invert();
+            break;
+          case 2:
+            view.undo();
+            break;
+          case 3:
+            view.redo();
             break;
           default:
             view.clear();
