@@ -42,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gdi::UniqueRgn b(gdi::CreatePolyPolygonRgn(points.data(), counts.data(), int(counts.size()),
                                              in.Below(2) == 0 ? gdi::WINDING : gdi::ALTERNATE));
   Check(b.get());
+  // A polygon spanning millions of rows is millions of bands: sound, but combining and moving
+  // such regions under the sanitizers outlasts a fuzzing run's time limit; those inputs end here.
+  if (gdi::RegionBoxes(b.get()).size() > (std::size_t(1) << 18)) return 0;
   if (a && b) {
     gdi::CombineRgn(a.get(), a.get(), b.get(), 1 + int(in.Below(5)));
     Check(a.get());
