@@ -41,14 +41,12 @@ int Usage(const std::string& problem) {
 }
 
 // The value of an option that takes one, from "--name=value" or the next argument.
-bool TakeValue(int argc, char** argv, int& i, std::string_view& name, std::string_view& value) {
+bool TakeValue(int argc, char** argv, int& i, std::string_view& value) {
   const std::string_view arg = argv[i];
   if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-    name = arg.substr(0, eq);
     value = arg.substr(eq + 1);
     return true;
   }
-  name = arg;
   if (i + 1 >= argc) return false;
   value = argv[++i];
   return true;
@@ -74,12 +72,11 @@ int Parse(int argc, char** argv, Options& options) {
       std::printf("glintrail-trace %s\n", GLINTRAIL_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
-      std::string_view name, value;
-      const std::string_view bare = arg.substr(0, arg.find('='));
-      if (bare != "--threshold" && bare != "--svg" && bare != "--json")
-        return Usage("unknown option " + std::string(bare));
-      if (!TakeValue(argc, argv, i, name, value))
-        return Usage(std::string(name) + " needs a value");
+      std::string_view value;
+      const std::string_view name = arg.substr(0, arg.find('='));
+      if (name != "--threshold" && name != "--svg" && name != "--json")
+        return Usage("unknown option " + std::string(name));
+      if (!TakeValue(argc, argv, i, value)) return Usage(std::string(name) + " needs a value");
       if (name != "--threshold" && value.empty()) return Usage(std::string(name) + " needs a file");
       if (name == "--svg") options.svg = value;
       if (name == "--json") options.json = value;

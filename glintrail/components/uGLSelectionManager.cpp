@@ -1,6 +1,8 @@
 // The selection manager: the selection, its outline and its animation.
 #include "glintrail/components/uGLSelectionManager.h"
 
+#include <utility>
+
 #include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/vcl/backend.h"
 
@@ -136,17 +138,10 @@ void TSelectionManager::BeginChange(bool emptyPath) {
 }
 
 void TSelectionManager::EndChange() {
-  if (!changing_) return;
-  changing_ = false;
-  if (!Animate || FPath.Points.empty() || FWinControl == nullptr) return;
-  DrawStep();
-  FTimer->SetEnabled(false);  // the next tick a whole interval from now
+  if (!std::exchange(changing_, false)) return;
+  TimerTick(nullptr);         // the step the next tick would draw, now
+  FTimer->SetEnabled(false);  // and the next tick a whole interval from now
   UpdateTimer();
-}
-
-void TSelectionManager::DrawStep() {
-  DrawAnimatedPolygon(*FCanvas, FPath, FLinesPattern);
-  FWinControl->Present();
 }
 
 void TSelectionManager::LoadRegion(HRGN rgn, TShiftState shift) {
@@ -259,7 +254,8 @@ void TSelectionManager::ReleaseBoundsRegion(HRGN rgn) {
 
 void TSelectionManager::TimerTick(vcl::TObject*) {
   if (!Animate || FPath.Points.empty() || FWinControl == nullptr) return;
-  DrawStep();
+  DrawAnimatedPolygon(*FCanvas, FPath, FLinesPattern);
+  FWinControl->Present();
 }
 
 void TSelectionManager::WinControl(vcl::TWinControl* value) {

@@ -100,8 +100,6 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // draws the new one at once and restarts the tick.
   void BeginChange(bool emptyPath);
   void EndChange();
-  // One animation step on the control, as a tick draws it.
-  void DrawStep();
 
   vcl::TTimer* FTimer;  // owned (destroyed first)
   std::uint32_t FSpeed = 0;

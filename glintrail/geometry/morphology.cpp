@@ -6,7 +6,9 @@
 // by s (s <= 2a + 1) reaches [-(a + s), a + s], so the reach triples at each step and the work is
 // about log3(n) unions (intersections for erosion) of whole regions, each linear in their bands.
 // Rows moved past the 32-bit range are dropped, so for erosion the edge of the range counts as
-// unselected, like everything outside the region.
+// unselected, like everything outside the region. Where a region has many rectangles for its
+// area (noise), a byte mask of its box with a running count per column is cheaper: a cost per
+// pixel, whatever n is.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -154,22 +156,14 @@ bool MaskIsCheaper(HRGN region, std::int32_t n, bool erode, TRect& box) {
   return pixels <= double(1 << 28) && pixels <= 8.0 * double(gdi::RegionBoxes(region).size());
 }
 
-HRGN Dilate(HRGN region, std::int32_t n) {
+// Dilation (union of the reach) or erosion (its intersection) by the square.
+HRGN Morphology(HRGN region, std::int32_t n, bool erode) {
   TRect box{};
-  if (MaskIsCheaper(region, n, false, box))
-    return n < 32767 ? ThroughMask<std::uint16_t>(region, n, false, box)
-                     : ThroughMask<std::uint32_t>(region, n, false, box);
-  gdi::UniqueRgn wide(Widened(region, n));
-  return VerticalReach(wide.get(), n, gdi::RGN_OR);
-}
-
-HRGN Erode(HRGN region, std::int32_t n) {
-  TRect box{};
-  if (MaskIsCheaper(region, n, true, box))
-    return n < 32767 ? ThroughMask<std::uint16_t>(region, n, true, box)
-                     : ThroughMask<std::uint32_t>(region, n, true, box);
-  gdi::UniqueRgn narrow(Widened(region, -std::int64_t(n)));
-  return VerticalReach(narrow.get(), n, gdi::RGN_AND);
+  if (MaskIsCheaper(region, n, erode, box))
+    return n < 32767 ? ThroughMask<std::uint16_t>(region, n, erode, box)
+                     : ThroughMask<std::uint32_t>(region, n, erode, box);
+  gdi::UniqueRgn runs(Widened(region, erode ? -std::int64_t(n) : n));
+  return VerticalReach(runs.get(), n, erode ? gdi::RGN_AND : gdi::RGN_OR);
 }
 
 HRGN Copy(HRGN region) {
@@ -182,19 +176,19 @@ HRGN Copy(HRGN region) {
 
 HRGN GrowRegion(HRGN region, std::int32_t n) {
   if (region == nullptr) return nullptr;
-  return n > 0 ? Dilate(region, n) : Copy(region);
+  return n > 0 ? Morphology(region, n, false) : Copy(region);
 }
 
 HRGN ShrinkRegion(HRGN region, std::int32_t n) {
   if (region == nullptr) return nullptr;
-  return n > 0 ? Erode(region, n) : Copy(region);
+  return n > 0 ? Morphology(region, n, true) : Copy(region);
 }
 
 HRGN BorderRegion(HRGN region, std::int32_t n) {
   if (region == nullptr) return nullptr;
   if (n <= 0) return gdi::CreateRectRgn(0, 0, 0, 0);
-  HRGN grown = Dilate(region, n);
-  gdi::UniqueRgn shrunk(Erode(region, n));
+  HRGN grown = Morphology(region, n, false);
+  gdi::UniqueRgn shrunk(Morphology(region, n, true));
   gdi::CombineRgn(grown, grown, shrunk.get(), gdi::RGN_DIFF);
   return grown;
 }

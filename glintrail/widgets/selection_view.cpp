@@ -118,6 +118,17 @@ void Reduce(const QImage& image, int k, vcl::TBitmap& out) {
   }
 }
 
+// Calls row(y, x1, x2) for each run of the region within a picture of this size.
+template <class Row>
+void ForEachRunInPicture(HRGN region, QSize size, Row&& row) {
+  for (const pixman_box32_t& b : gdi::RegionBoxes(region)) {
+    const int x1 = std::max(b.x1, 0), x2 = std::min(b.x2, size.width());
+    if (x1 >= x2) continue;
+    for (int y = std::max(b.y1, 0); y < std::min(b.y2, size.height()); ++y)
+      row(y, x1, x2);
+  }
+}
+
 bool KnownFormat(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   return suffix == QStringLiteral("png") || suffix == QStringLiteral("bmp");
@@ -157,9 +168,6 @@ struct SelectionView::Parts {
   QUndoStack* stack = nullptr;
   bool restoring = false;
 
-  // Device pixels a picture pixel takes: the whole part of the device pixel ratio (at least 1),
-  // times the host's zoom. The surface is in device pixels, so the outline is traced and its
-  // dashes drawn one device pixel wide, while the picture stays pixel-exact in n x n blocks.
   // Shift adds, Ctrl cuts, both intersect; without keys the view's mode.
   TSelectionMode ModeFor(Qt::KeyboardModifiers keys) const {
     const bool shift = keys & Qt::ShiftModifier, ctrl = keys & Qt::ControlModifier;
@@ -168,18 +176,25 @@ struct SelectionView::Parts {
     if (ctrl) return smSubtract;
     return TSelectionMode(int(combineMode));
   }
-  // Zoomed in (or at 1:1), a picture pixel is a whole block of device pixels: the whole part of
-  // the device pixel ratio (at least 1) times (zoom + 1); the surface is in device pixels, so the
-  // dashes are one device pixel wide. Zoomed out, the surface is in logical pixels (a whole
-  // block of device pixels each) and each shows a (1 - zoom) squared block of the picture,
-  // reduced smoothly. Scale() > 0 is surface pixels a picture pixel, < 0 picture pixels a
-  // surface pixel (negated).
+  // A change made under a name for the history (the manager reports it).
+  template <class Change>
+  void Named(const QString& name, Change&& change) {
+    changeName = name;
+    change();
+    changeName.clear();
+  }
   // Where the picture's top-left corner lies on the surface: scrolling moves what the box
   // paints, not its children.
   QPointF Origin() const {
     return {double(picture->Left()) - box->ScrollPos(vcl::SB_HORZ),
             double(picture->Top()) - box->ScrollPos(vcl::SB_VERT)};
   }
+  // Zoomed in (or at 1:1), a picture pixel is a whole block of device pixels: the whole part of
+  // the device pixel ratio (at least 1) times (zoom + 1); the surface is in device pixels, so the
+  // dashes are one device pixel wide. Zoomed out, the surface is in logical pixels (a whole
+  // block of device pixels each) and each shows a (1 - zoom) squared block of the picture,
+  // reduced smoothly. Scale() > 0 is surface pixels a picture pixel, < 0 picture pixels a
+  // surface pixel (negated).
   int Scale() const {
     if (zoom < 0) return zoom - 1;
     const double ratio = view != nullptr ? view->devicePixelRatioF() : 1.0;
@@ -274,9 +289,8 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
     const Qt::KeyboardModifiers keys =
         (vcl::GetKeyState(vcl::VK_SHIFT) < 0 ? Qt::ShiftModifier : Qt::NoModifier) |
         (vcl::GetKeyState(vcl::VK_CONTROL) < 0 ? Qt::ControlModifier : Qt::NoModifier);
-    q.changeName = tr(kNames[std::min<int>(q.creator->SelectionShapeType, 7)]);
-    q.manager->LoadRegionWith(piece, q.ModeFor(keys));
-    q.changeName.clear();
+    q.Named(tr(kNames[std::min<int>(q.creator->SelectionShapeType, 7)]),
+            [&] { q.manager->LoadRegionWith(piece, q.ModeFor(keys)); });
   };
   p.manager->OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, std::int32_t,
                                   std::int32_t) {
@@ -318,7 +332,7 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
       const QPointF pointer = surface->mapTo(this, wheel->position());
       const QPointF before = PicturePosition(pointer);
       setZoom(p.zoom + (wheel->angleDelta().y() > 0 ? 1 : -1));
-      const QPointF drift = (mapFromPicture(before) - pointer) * p.view->Surface().SurfaceScale();
+      const QPointF drift = (mapFromPicture(before) - pointer) * surface->SurfaceScale();
       setScroll(scroll() + drift.toPoint());
       return true;
     }
@@ -389,9 +403,7 @@ void SelectionView::WandClick(QPoint pixel, Qt::KeyboardModifiers keys) {
   gdi::UniqueRgn region(RegionFromColor(reinterpret_cast<const std::uint32_t*>(image.constBits()),
                                         image.width(), image.height(), image.bytesPerLine() / 4,
                                         {pixel.x(), pixel.y()}, p.tolerance, p.contiguous));
-  p.changeName = tr("Magic Wand");
-  p.manager->LoadRegionWith(region.get(), p.ModeFor(keys));
-  p.changeName.clear();
+  p.Named(tr("Magic Wand"), [&] { p.manager->LoadRegionWith(region.get(), p.ModeFor(keys)); });
 }
 
 void SelectionView::Changed(const QString& name) {
@@ -399,18 +411,18 @@ void SelectionView::Changed(const QString& name) {
   if (!p.restoring) {
     QRegion after = selection();
     if (after != p.recorded) {
-      const bool couldUndo = canUndo(), couldRedo = canRedo();
       QRegion before = std::exchange(p.recorded, after);
-      if (p.stack != nullptr) {
+      if (p.stack != nullptr) {  // the stack signals what can be undone
         p.stack->push(new Step(this, std::move(before), std::move(after), name));
       } else {
+        const bool couldUndo = canUndo(), couldRedo = canRedo();
         p.undoSteps.push_back({std::move(before), std::move(after), name});
         while (int(p.undoSteps.size()) > p.historyLimit)
           p.undoSteps.pop_front();
         p.redoSteps.clear();
+        if (canUndo() != couldUndo) emit canUndoChanged(canUndo());
+        if (couldRedo) emit canRedoChanged(false);
       }
-      if (p.stack == nullptr && canUndo() != couldUndo) emit canUndoChanged(canUndo());
-      if (p.stack == nullptr && canRedo() != couldRedo) emit canRedoChanged(canRedo());
     }
   }
   emit selectionChanged();
@@ -487,17 +499,13 @@ void SelectionView::setUndoStack(QUndoStack* stack) {
 }
 
 QPoint SelectionView::mapToPicture(QPointF widgetPosition) const {
-  const Parts& p = *parts_;
-  const SurfaceView& surface = p.view->Surface();
-  // The same rounding as the pointer's: the surface pixel under the position, then the picture
-  // pixel under that (zoomed out, under the position itself within the surface pixel).
-  const QPointF at = surface.mapFrom(this, widgetPosition) * surface.SurfaceScale();
-  const double per = p.PerPicturePixel();
-  const auto pixel = [&](double v, double left) {
-    const double surfaceV = p.Scale() > 0 ? std::floor(v) : v;
-    return int(std::clamp(std::floor((surfaceV - left) / per), double(INT_MIN), double(INT_MAX)));
+  // The pixel under the position; zoomed in, this is the picture pixel under the surface pixel
+  // the pointer takes (whole scales and a whole origin round the same way).
+  const QPointF at = PicturePosition(widgetPosition);
+  const auto pixel = [](double v) {
+    return int(std::clamp(std::floor(v), double(INT_MIN), double(INT_MAX)));
   };
-  return {pixel(at.x(), p.Origin().x()), pixel(at.y(), p.Origin().y())};
+  return {pixel(at.x()), pixel(at.y())};
 }
 
 QPointF SelectionView::mapFromPicture(QPointF picturePosition) const {
@@ -539,13 +547,10 @@ QImage SelectionView::selectedImage(bool crop) const {
   const QImage& image = parts_->image;
   QImage out(image.size(), QImage::Format_ARGB32);
   out.fill(Qt::transparent);
-  for (const pixman_box32_t& b : gdi::RegionBoxes(parts_->manager->GetRegion())) {
-    const int x1 = std::max(b.x1, 0), x2 = std::min(b.x2, image.width());
-    for (int y = std::max(b.y1, 0); y < std::min(b.y2, image.height()) && x1 < x2; ++y)
-      std::copy(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x1,
-                reinterpret_cast<const QRgb*>(image.constScanLine(y)) + x2,
-                reinterpret_cast<QRgb*>(out.scanLine(y)) + x1);
-  }
+  ForEachRunInPicture(parts_->manager->GetRegion(), image.size(), [&](int y, int x1, int x2) {
+    const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::copy(from + x1, from + x2, reinterpret_cast<QRgb*>(out.scanLine(y)) + x1);
+  });
   if (!crop) return out;
   return out.copy(selectionBounds() & QRect(QPoint(0, 0), image.size()));
 }
@@ -683,13 +688,14 @@ void SelectionView::zoomToFit() {
   const QSize room = p.view->viewport()->size();
   const double ratio = p.view->devicePixelRatioF();
   const double n = std::max(1.0, std::floor(ratio + 1e-6));
+  // A side of the picture on screen, in logical pixels, at zoom z.
+  const auto shown = [&](int side, int z) {
+    return z >= 0 ? side * n * (z + 1) / ratio : std::ceil(double(side) / (1 - z)) * n / ratio;
+  };
   for (int z = 15; z >= -15; --z) {
-    // The picture's size on screen in logical pixels at zoom z.
-    const double w = z >= 0 ? p.image.width() * n * (z + 1) / ratio
-                            : std::ceil(double(p.image.width()) / (1 - z)) * n / ratio;
-    const double h = z >= 0 ? p.image.height() * n * (z + 1) / ratio
-                            : std::ceil(double(p.image.height()) / (1 - z)) * n / ratio;
-    if ((w <= room.width() && h <= room.height()) || z == -15) {
+    if ((shown(p.image.width(), z) <= room.width() &&
+         shown(p.image.height(), z) <= room.height()) ||
+        z == -15) {
       setZoom(z);
       return setScroll({0, 0});
     }
@@ -730,19 +736,15 @@ QImage SelectionView::selectionMask() const {
   const QImage& image = parts_->image;
   QImage mask(image.size(), QImage::Format_Alpha8);
   mask.fill(0);
-  for (const pixman_box32_t& b : gdi::RegionBoxes(parts_->manager->GetRegion())) {
-    const int x1 = std::max(b.x1, 0), x2 = std::min(b.x2, image.width());
-    for (int y = std::max(b.y1, 0); y < std::min(b.y2, image.height()); ++y)
-      if (x1 < x2) std::fill(mask.scanLine(y) + x1, mask.scanLine(y) + x2, uchar(255));
-  }
+  ForEachRunInPicture(parts_->manager->GetRegion(), image.size(), [&](int y, int x1, int x2) {
+    std::fill(mask.scanLine(y) + x1, mask.scanLine(y) + x2, uchar(255));
+  });
   return mask;
 }
 
 void SelectionView::setSelection(const QRegion& region) {
   gdi::UniqueRgn selection(FromQRegion(region));
-  parts_->changeName = tr("Set Selection");
-  parts_->manager->LoadRegion(selection.get(), {});  // reports the change
-  parts_->changeName.clear();
+  parts_->Named(tr("Set Selection"), [&] { parts_->manager->LoadRegion(selection.get(), {}); });
 }
 
 void SelectionView::selectAll() {
@@ -757,28 +759,20 @@ void SelectionView::invert() {
 }
 
 void SelectionView::clear() {
-  parts_->changeName = tr("Deselect");
-  parts_->manager->LoadRegion(nullptr, {});  // reports the change
-  parts_->changeName.clear();
+  parts_->Named(tr("Deselect"), [&] { parts_->manager->LoadRegion(nullptr, {}); });
 }
 
-// Each reports a change through the manager.
+// Each reports a change through the manager, which records it under its name.
 void SelectionView::grow(int pixels) {
-  parts_->changeName = tr("Grow Selection");
-  parts_->manager->GrowSelection(pixels);
-  parts_->changeName.clear();
+  parts_->Named(tr("Grow Selection"), [&] { parts_->manager->GrowSelection(pixels); });
 }
 
 void SelectionView::shrink(int pixels) {
-  parts_->changeName = tr("Shrink Selection");
-  parts_->manager->ShrinkSelection(pixels);
-  parts_->changeName.clear();
+  parts_->Named(tr("Shrink Selection"), [&] { parts_->manager->ShrinkSelection(pixels); });
 }
 
 void SelectionView::border(int pixels) {
-  parts_->changeName = tr("Border Selection");
-  parts_->manager->BorderSelection(pixels);
-  parts_->changeName.clear();
+  parts_->Named(tr("Border Selection"), [&] { parts_->manager->BorderSelection(pixels); });
 }
 
 }  // namespace glintrail::qt

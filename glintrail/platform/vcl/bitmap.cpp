@@ -144,7 +144,17 @@ std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
   return bytes;
 }
 
-TMaskPicture MaskOf(std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  LoadFromMemory(ReadPictureFile(path));
+}
+
+TMaskPicture LoadMaskPicture(const std::string& path) {
+  return LoadMaskPicture(ReadPictureFile(path));
+}
+
+TMaskPicture LoadMaskPicture(std::span<const std::uint8_t> bytes) {
   bool alpha = false;
   gdi::UniqueObject<gdi::BitmapObject> bitmap(detail::DecodePicture(bytes, &alpha));
   const gdi::Surface& s = bitmap->Pixels();
@@ -161,20 +171,6 @@ TMaskPicture MaskOf(std::span<const std::uint8_t> bytes) {
     }
   }
   return mask;
-}
-
-}  // namespace
-
-void TBitmap::LoadFromFile(const std::string& path) {
-  LoadFromMemory(ReadPictureFile(path));
-}
-
-TMaskPicture LoadMaskPicture(const std::string& path) {
-  return MaskOf(ReadPictureFile(path));
-}
-
-TMaskPicture LoadMaskPicture(std::span<const std::uint8_t> bytes) {
-  return MaskOf(bytes);
 }
 
 namespace {

@@ -184,12 +184,12 @@ class BmpRows {
 
 }  // namespace
 
-gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes, bool* alpha) {
+gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes, bool& alpha) {
   const BmpLayout l = ReadLayout(bytes);
-  const bool hasAlpha = l.alpha.max != 0;
+  alpha = l.alpha.max != 0;
   gdi::UniqueObject<gdi::BitmapObject> fresh(gdi::CreateBitmap(
       std::int32_t(l.width), std::int32_t(l.height),
-      l.bits == 32 || hasAlpha ? gdi::PixelFormat::Bits32 : gdi::PixelFormat::Bits24));
+      l.bits == 32 || alpha ? gdi::PixelFormat::Bits32 : gdi::PixelFormat::Bits24));
   gdi::Surface& surface = fresh->Pixels();
   const BmpRows rows(bytes, l);
   for (std::int64_t y = 0; y < l.height; ++y) {
@@ -197,7 +197,6 @@ gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes, bool* alpha) {
     rows.Decode(bytes.data() + l.offset + std::uint64_t(y) * l.stride,
                 surface.Row(std::int32_t(target)));
   }
-  if (alpha != nullptr) *alpha = hasAlpha;
   return fresh.release();
 }
 

@@ -115,7 +115,7 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes, bool* alpha) {
+gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes, bool& alpha) {
   PngSource source{bytes, ImageDataBytes(bytes)};
   PngTarget target;
   PngReader reader;
@@ -123,7 +123,7 @@ gdi::HBITMAP DecodePng(std::span<const std::uint8_t> bytes, bool* alpha) {
   png_set_error_fn(reader.png, &source, PngError, PngWarning);
   if (!ReadPng(reader.png, reader.info, source, target))
     InvalidPicture(source.message[0] != 0 ? source.message : "the PNG data is damaged");
-  if (alpha != nullptr) *alpha = target.bitmap->Format() == gdi::PixelFormat::Bits32;
+  alpha = target.bitmap->Format() == gdi::PixelFormat::Bits32;
   return target.bitmap.release();
 }
 
@@ -171,9 +171,9 @@ gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool* alpha) {
   bool hasAlpha = false;
   gdi::HBITMAP bitmap = nullptr;
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
-    bitmap = DecodePng(bytes, &hasAlpha);
+    bitmap = DecodePng(bytes, hasAlpha);
   else if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-    bitmap = DecodeBmp(bytes, &hasAlpha);
+    bitmap = DecodeBmp(bytes, hasAlpha);
   else
     InvalidPicture("the file is neither a BMP nor a PNG picture");
   if (alpha != nullptr) {

@@ -16,8 +16,8 @@ namespace glintrail::vcl::detail {
 // *alpha says whether the file has one.
 gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool* alpha = nullptr);
 
-// The BMP decoder behind DecodePicture; *alpha (when given) says whether the file has alpha.
-gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes, bool* alpha);
+// The BMP decoder behind DecodePicture; alpha says whether the file has an alpha channel.
+gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes, bool& alpha);
 
 // Throws EInvalidGraphic("Picture is not valid: why").
 [[noreturn]] void InvalidPicture(const std::string& why);
