@@ -508,12 +508,12 @@ void BM_Paired_Repaint_vs_PlainCopy(benchmark::State& state) {
   ReportSelection(state, input);
 }
 
-// The same Shift-add beside its floor: the work no implementation that keeps what the user sees
-// can leave out, each part done by a plain loop: the trace of the new selection, the old
-// outline's pixels copied back from the picture, and the new outline's pixels written once.
+// The same Shift-add with DrawOnChange beside its floor: the work no implementation that keeps what
+// the user sees can leave out, each part done by a plain loop: the trace of the new selection, the
+// old outline's pixels copied back from the picture, and the new outline's pixels written once.
 // Reported besides: the trace alone and the floor as a multiple of it.
 void BM_Paired_ShiftAdd_vs_Floor_Large(benchmark::State& state) {
-  ShiftAddLarge add;
+  ShiftAddLarge add(true);
   const gdi::UniqueRgn oldZoomed(ReducedRegion(add.input.region.get(), 1, {0, 0}));
   const gdi::UniqueRgn oldPixels(RegionOutlinePixels(oldZoomed.get(), {0, 0, kLargeW, kLargeH}));
   auto trace = Trace(add.result.get());

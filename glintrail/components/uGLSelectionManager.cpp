@@ -128,13 +128,62 @@ void TSelectionManager::ClearAll(bool emptyPath) {
   if (emptyPath) FPath = {};
 }
 
-// With DrawOnChange the old dashes are still erased whole before the change: finding which of
-// them the new outline covers costs more than repainting them (measured on the Shift-add of the
-// 83k-rectangle selection: 3.1 against 2.2 traces), and the step drawn before the update ends
-// leaves the same pixels.
 void TSelectionManager::BeginChange(bool emptyPath) {
   changing_ = DrawOnChange && FWinControl != nullptr;
   ClearAll(emptyPath);
+}
+
+bool TSelectionManager::CanRetrace() const {
+  return traced_.reduced && traced_.zoom == FZoomFactor && FZoomFactor >= 0 &&
+         FZoomFactor < std::numeric_limits<std::int32_t>::max() &&
+         ComparePoints(traced_.start, FStartPoint) && FZoomedRegion != nullptr;
+}
+
+void TSelectionManager::ChangeRows(TSelectionMode mode, HRGN piece) {
+  TRect box{};
+  gdi::GetRgnBox(piece, &box);
+  changing_ = DrawOnChange && FWinControl != nullptr;
+  if (!changing_) ClearAll(false);  // as specified: erased first, drawn at the next tick
+  gdi::UniqueRgn combined(CombineRows(FRegion, piece, mode == smAdd ? gdi::RGN_OR : gdi::RGN_DIFF));
+  const bool done = combined != nullptr;
+  gdi::UniqueRgn fresh;
+  if (done) {
+    ReplaceRegion(combined.release());
+    fresh.reset(ReducedRegionRows(FRegion, FZoomFactor + 1, FStartPoint, FZoomedRegion, box.Top,
+                                  box.Bottom));
+  }
+  if (!fresh) {  // out of memory or beyond 32 bits: the whole outline again
+    if (changing_) ClearAll(false);
+    if (!done)
+      gdi::CombineRgn(FRegion, FRegion, piece, mode == smAdd ? gdi::RGN_OR : gdi::RGN_DIFF);
+    Rebuild(FZoomFactor, true);
+    return;
+  }
+  const std::int32_t scale = FZoomFactor + 1;
+  // Pixel rows [t, b) of the selection are the zoomed region's [t s + y - 1, b s + y): a reduced
+  // row reads the row below it too.
+  const TOutlineTracer::TRows changed{std::int64_t(box.Top) * scale + FStartPoint.Y - 1,
+                                      std::int64_t(box.Bottom) * scale + FStartPoint.Y};
+  FTracer.Retrace(fresh.get(), changed, FPath, FDirection == dReverse);
+  if (changing_) EraseReplaced(fresh.get(), changed);
+  gdi::DeleteObject(FZoomedRegion);
+  FZoomedRegion = fresh.release();
+  ++rebuilds_;
+}
+
+// Only the old dashes the new outline does not cover: the step drawn before the update ends
+// writes every pixel of the new one. A point's row and the row above decide whether it is on the
+// outline, so beyond the changed rows the two sets are the same.
+void TSelectionManager::EraseReplaced(HRGN fresh, TOutlineTracer::TRows rows) {
+  const std::int64_t top = std::max<std::int64_t>(rows.first, 0);
+  const std::int64_t bottom = std::min<std::int64_t>(rows.last + 1, FWinControl->ClientHeight());
+  if (top >= bottom) return;
+  const TRect clip{0, std::int32_t(top), FWinControl->ClientWidth(), std::int32_t(bottom)};
+  gdi::UniqueRgn gone(RegionOutlinePixels(FZoomedRegion, clip));
+  const gdi::UniqueRgn kept(RegionOutlinePixels(fresh, clip));
+  gdi::CombineRgn(gone.get(), gone.get(), kept.get(), gdi::RGN_DIFF);
+  FWinControl->InvalidateOwned(std::move(gone));
+  vcl::UpdateWindow(FWinControl);
 }
 
 void TSelectionManager::EndChange() {
@@ -160,24 +209,29 @@ void TSelectionManager::LoadRegionWith(HRGN rgn, TSelectionMode mode) {
     CopyRegion(copy, rgn);
   }
   gdi::UniqueRgn piece(copy);
-  if (mode == smAdd) {
+  if ((mode == smAdd || mode == smSubtract) && FRegion != nullptr && piece && CanRetrace()) {
+    ChangeRows(mode, piece.get());  // only the piece's rows change
+  } else if (mode == smAdd) {
     BeginChange(false);
     if (FRegion != nullptr) {
       gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_OR);
     } else {
       FRegion = piece.release();
     }
+    Rebuild(FZoomFactor, FZoomFactor >= 0);
   } else if (mode == smSubtract) {
     BeginChange(false);
     if (FRegion != nullptr && piece) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_DIFF);
+    Rebuild(FZoomFactor, FZoomFactor >= 0);
   } else if (mode == smIntersect && piece) {
     BeginChange(false);
     if (FRegion != nullptr) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_AND);
+    Rebuild(FZoomFactor, FZoomFactor >= 0);
   } else {  // replace, or intersect with nothing
     BeginChange(true);
     ReplaceRegion(piece.release());
+    Rebuild(FZoomFactor, FZoomFactor >= 0);
   }
-  Rebuild(FZoomFactor, FZoomFactor >= 0);
   UpdateTimer();
   EndChange();
   if (OnSelectionChange) OnSelectionChange(this, FRegion);

@@ -100,6 +100,13 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // draws the new one at once and restarts the tick.
   void BeginChange(bool emptyPath);
   void EndChange();
+  // Whether the outline is the whole-scale trace of the selection as it stands, so that a change
+  // confined to some rows can be retraced there alone.
+  bool CanRetrace() const;
+  // Adds the piece to the selection or cuts it out (a change begun, not ended), retracing only
+  // the piece's rows; with DrawOnChange, erases only the old dashes the new outline leaves.
+  void ChangeRows(TSelectionMode mode, HRGN piece);
+  void EraseReplaced(HRGN fresh, TOutlineTracer::TRows rows);
 
   vcl::TTimer* FTimer;  // owned (destroyed first)
   std::uint32_t FSpeed = 0;

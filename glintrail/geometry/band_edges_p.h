@@ -3,6 +3,9 @@
 
 #include <pixman.h>
 
+#include "glintrail/platform/gdi/region.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,6 +41,31 @@ inline std::size_t BandEnd(std::span<const pixman_box32_t> boxes, std::size_t i)
     ++end;
   return end;
 }
+
+// The boxes of the rows [top, bottom), cut to those rows: found by halving (bands are in row
+// order), so the cost is that of the rows kept, not of the region. The span points into the
+// region where nothing needs cutting and into `storage` otherwise.
+inline std::span<const pixman_box32_t> BoxesInRows(std::span<const pixman_box32_t> boxes,
+                                                   std::int64_t top, std::int64_t bottom,
+                                                   std::vector<pixman_box32_t>& storage) {
+  const auto first = std::partition_point(boxes.begin(), boxes.end(),
+                                          [top](const pixman_box32_t& b) { return b.y2 <= top; });
+  const auto last = std::partition_point(
+      first, boxes.end(), [bottom](const pixman_box32_t& b) { return b.y1 < bottom; });
+  const std::span<const pixman_box32_t> kept(first, last);
+  if (kept.empty() || (kept.front().y1 >= top && kept.back().y2 <= bottom)) return kept;
+  storage.assign(first, last);
+  for (pixman_box32_t& b : storage) {
+    b.y1 = std::int32_t(std::max<std::int64_t>(b.y1, top));
+    b.y2 = std::int32_t(std::min<std::int64_t>(b.y2, bottom));
+  }
+  return storage;
+}
+
+// A new region: base outside the rows [top, bottom), the boxes of `middle` (in band order) cut to
+// those rows inside them.
+gdi::HRGN SpliceRows(gdi::HRGN base, std::span<const pixman_box32_t> middle, std::int64_t top,
+                     std::int64_t bottom);
 
 // Walks a region's bands top to bottom (Edges: BandEdges or a type built on it). At every row
 // where a band begins or ends, meet(above, below, y) sees the two bands meeting there, either of

@@ -89,7 +89,10 @@ class OutlinePixels {
 
 HRGN RegionOutlinePixels(HRGN region, const TRect& clip) {
   if (clip.Left >= clip.Right || clip.Top >= clip.Bottom) return gdi::CreateRectRgn(0, 0, 0, 0);
-  return OutlinePixels(clip).Build(gdi::RegionBoxes(region));
+  // A point's row and the row above decide it: only the bands of those rows are swept.
+  std::vector<Box> storage;
+  return OutlinePixels(clip).Build(detail::BoxesInRows(
+      gdi::RegionBoxes(region), std::int64_t(clip.Top) - 1, clip.Bottom, storage));
 }
 
 }  // namespace glintrail

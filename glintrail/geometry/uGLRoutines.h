@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 #include "glintrail/geometry/uGLTypeLibrary.h"
+#include "glintrail/platform/gdi/region.h"
 #include "glintrail/platform/vcl/graphics.h"
 
 namespace glintrail {
@@ -84,13 +86,36 @@ class GLINTRAIL_API TOutlineTracer {
   // The region's outline into path (nullptr or an empty region: an empty path).
   void Trace(HRGN region, TPath& path);
 
+  // Lattice rows, both ends included.
+  struct TRows {
+    std::int64_t first, last;
+  };
+  // path is the outline Trace gave of a region that differs from this one only in the outline's
+  // rows `changed` (a change to the pixel rows [p, q) changes the rows p to q): makes it this
+  // region's outline, the same as Trace would, retracing only the figures that reach those rows
+  // and the rows they span, which are returned (beyond them path is as it was). With reversed,
+  // every figure of path runs backwards (ReverseTPathArray), and so do the new ones.
+  TRows Retrace(HRGN region, TRows changed, TPath& path, bool reversed);
+
  private:
+  void TraceBoxes(std::span<const pixman_box32_t> boxes, TPath& path);
+
   std::unique_ptr<detail::TraceCorners> corners_;
+  TPath window_, merged_;  // Retrace's own, kept from one call to the next
 };
 // What RegionToTPath(TransformRegion(region, scale - 1, shift), true) reduces that transformed
 // region to, as a new region the caller owns, in one pass over the region's bands and without
 // the transformed copy. nullptr for nullptr, a scale below 1 or coordinates beyond 32 bits.
 GLINTRAIL_API HRGN ReducedRegion(HRGN region, std::int32_t scale, TPoint shift);
+// The same, where `reduced` is ReducedRegion(old, scale, shift) of a region that differed from
+// this one only in the pixel rows [top, bottom): only those rows are reduced again, the rest of
+// `reduced` is copied.
+GLINTRAIL_API HRGN ReducedRegionRows(HRGN region, std::int32_t scale, TPoint shift, HRGN reduced,
+                                     std::int32_t top, std::int32_t bottom);
+// The region combined with the piece (RGN_OR or RGN_DIFF) as a new region the caller owns:
+// only the rows of the piece's box are combined, the other bands are copied. nullptr for
+// nullptr or another mode.
+GLINTRAIL_API HRGN CombineRows(HRGN region, HRGN piece, std::int32_t mode);
 
 // Helpers of the corner list, as the tracing algorithm states them.
 GLINTRAIL_API TPointInfo PointInfo(TPoint p, TCorner corner, std::uint8_t type,
@@ -131,7 +156,7 @@ GLINTRAIL_API void DrawPathPolygons(gdi::HDC dc, const TPath& path);
 // and the clipped pixels of its slanted segments cost, however long its straight ones are.
 GLINTRAIL_API HRGN OutlineDashRegion(const TPath& path, const TRect& clip);
 // The same set for the outline RegionToTPath(region, false) traces, read off the region's bands
-// without tracing: linear in the rectangles, whatever the clip.
+// without tracing: linear in the rectangles of the clip's rows.
 GLINTRAIL_API HRGN RegionOutlinePixels(HRGN region, const TRect& clip);
 
 // --- Selection masks ---------------------------------------------------------------------------

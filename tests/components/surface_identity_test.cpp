@@ -45,6 +45,15 @@ class SurfaceIdentityTest : public testing::SelectionFixture {
     SCOPED_TRACE(step);
     const std::vector<gdi::Pixel> painted = FullRepaint();
     ASSERT_EQ(box->Screen().Pixels(), painted) << "stale dash or damage after the change";
+    // The outline is the whole trace of the zoomed region, however it was brought up to date.
+    if (HRGN zoomed = manager->GetZoomedRegion(); zoomed != nullptr) {
+      HRGN copy = nullptr;
+      CopyRegion(copy, zoomed);
+      const gdi::UniqueRgn owned(copy);
+      TPath whole = RegionToTPath(owned.get(), false);
+      if (manager->Direction() == dReverse) ReverseTPathArray(whole);
+      ASSERT_EQ(manager->GetTPath(wtNormal_WK_TL), whole);
+    }
     const std::int32_t phase = DotsPhase, start = phase <= 0 ? 15 : phase;
     const bool outline = !manager->GetTPath(wtNormal_WK_TL).Points.empty();
     manager->TimerTick(nullptr);
@@ -60,6 +69,14 @@ class SurfaceIdentityTest : public testing::SelectionFixture {
 
   gdi::UniqueRgn RandomSelection(std::mt19937& rng) {
     PixelSet shape(-10, -10, kPictureW + 20, kPictureH + 20);
+    testing::PaintRandomShapes(shape, rng);
+    return gdi::UniqueRgn(testing::RegionOf(shape));
+  }
+
+  // A few dozen pixels somewhere on the picture: a change confined to some rows.
+  gdi::UniqueRgn SmallPiece(std::mt19937& rng) {
+    std::uniform_int_distribution<std::int32_t> x(-5, kPictureW - 20), y(-5, kPictureH - 15);
+    PixelSet shape(x(rng), y(rng), 24, 18);
     testing::PaintRandomShapes(shape, rng);
     return gdi::UniqueRgn(testing::RegionOf(shape));
   }
@@ -84,6 +101,19 @@ TEST_F(SurfaceIdentityTest, EveryOperationLeavesTheScreenOfAFullRepaintAndAFullW
         {"load", [&] { manager->LoadRegion(RandomSelection(rng).get(), {}); }},
         {"add", [&] { manager->LoadRegion(RandomSelection(rng).get(), vcl::ssShift); }},
         {"cut", [&] { manager->LoadRegion(RandomSelection(rng).get(), vcl::ssCtrl); }},
+        {"add a piece", [&] { manager->LoadRegion(SmallPiece(rng).get(), vcl::ssShift); }},
+        {"cut a piece", [&] { manager->LoadRegion(SmallPiece(rng).get(), vcl::ssCtrl); }},
+        {"add a piece reversed",
+         [&] {
+           manager->SetDirection(dReverse);
+           manager->LoadRegion(SmallPiece(rng).get(), vcl::ssShift);
+         }},
+        {"cut a piece reversed", [&] { manager->LoadRegion(SmallPiece(rng).get(), vcl::ssCtrl); }},
+        {"forward again",
+         [&] {
+           manager->SetDirection(dForward);
+           manager->LoadRegion(SmallPiece(rng).get(), vcl::ssShift);
+         }},
         {"drag step", [&] { manager->ShiftSelection(3, -2); }},
         {"drag step back", [&] { manager->ShiftSelection(-1, 1); }},
         {"scroll", [&] { box->ScrollTo(vcl::SB_HORZ, 37); }},
@@ -131,6 +161,9 @@ TEST_F(SurfaceIdentityTest, DrawOnChangeLeavesWhatTheEraseAndOneTickLeave) {
           [&] { manager->LoadRegion(RandomSelection(rng).get(), {}); },
           [&] { manager->LoadRegion(RandomSelection(rng).get(), vcl::ssShift); },
           [&] { manager->LoadRegion(RandomSelection(rng).get(), vcl::ssCtrl); },
+          [&] { manager->LoadRegion(SmallPiece(rng).get(), vcl::ssShift); },
+          [&] { manager->LoadRegion(SmallPiece(rng).get(), vcl::ssCtrl); },
+          [&] { manager->LoadRegionWith(SmallPiece(rng).get(), smSubtract); },
           [&] { manager->LoadRegionWith(RandomSelection(rng).get(), smIntersect); },
           [&] { manager->LoadRegion(RandomSelection(rng).get(), {}); },
           [&] { manager->ShiftSelection(3, -2); },

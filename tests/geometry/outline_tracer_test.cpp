@@ -150,6 +150,82 @@ TEST_F(OutlineTracerTest, AgreesWithTheLiteralAlgorithmAndRoundTrips) {
   EXPECT_TRUE(keptPath.Points.empty() && keptPath.Types.empty());
 }
 
+// Random regions changed in a band of rows (a piece added or cut out, or the rows repainted):
+// retracing only what reaches those rows gives exactly the whole trace of the changed region,
+// forwards and backwards, and the rows it reports cover every figure that differs.
+TEST_F(OutlineTracerTest, RetracingChangedRowsGivesTheWholeTrace) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int> size(3, 40), offset(-30, 10), coin(0, 3);
+  TOutlineTracer tracer;
+  int partly = 0;
+  for (int round = 0; round < 3000; ++round) {
+    PixelSet pixels(offset(rng), offset(rng), size(rng), size(rng));
+    testing::PaintRandomShapes(pixels, rng);
+    const bool reversed = round % 2 == 1;
+    UniqueRgn before(testing::RegionOf(pixels));
+    TPath path = RegionToTPath(before.get(), false);
+    if (reversed) ReverseTPathArray(path);
+    const TPath old = path;
+
+    std::uniform_int_distribution<int> row(pixels.Top() - 2, pixels.Top() + pixels.Height() + 1);
+    const int a = row(rng), b = row(rng), top = std::min(a, b), bottom = std::max(a, b) + 1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = pixels.Left() - 1; x <= pixels.Left() + pixels.Width(); ++x)
+        if (coin(rng) == 0) pixels.Set(x, y, !pixels.Get(x, y));
+    UniqueRgn after(testing::RegionOf(pixels));
+
+    const TOutlineTracer::TRows rows = tracer.Retrace(after.get(), {top, bottom}, path, reversed);
+    TPath whole = RegionToTPath(after.get(), false);
+    if (reversed) ReverseTPathArray(whole);
+    ASSERT_EQ(path, whole) << "round " << round;
+    EXPECT_LE(rows.first, top);
+    EXPECT_GE(rows.last, bottom);
+    // Outside the reported rows the outline's pixels are the same as before.
+    const TRect wide{-100, -100, 100, 100};
+    UniqueRgn was(OutlineDashRegion(old, wide)), is(OutlineDashRegion(whole, wide));
+    UniqueRgn outside(gdi::CreateRectRgn(0, 0, 0, 0));
+    gdi::CombineRgn(outside.get(), was.get(), is.get(), gdi::RGN_XOR);
+    UniqueRgn inside(
+        gdi::CreateRectRgn(-100, std::int32_t(rows.first), 100, std::int32_t(rows.last) + 1));
+    gdi::CombineRgn(outside.get(), outside.get(), inside.get(), gdi::RGN_DIFF);
+    ASSERT_TRUE(testing::RectsOf(outside.get()).empty()) << "round " << round;
+    if (path != old && rows.last - rows.first < pixels.Height()) ++partly;
+  }
+  EXPECT_GT(partly, 300);  // many rounds retrace fewer rows than the region has
+}
+
+// Combining and reducing only the rows a piece covers gives exactly, rectangle for rectangle,
+// what combining and reducing the whole region gives (bands cut at the seams merge again).
+TEST_F(OutlineTracerTest, RowWiseCombineAndReduceGiveTheWholeResult) {
+  std::mt19937 rng(91);
+  std::uniform_int_distribution<int> size(3, 40), offset(-30, 10), scale(1, 3), shift(-9, 9);
+  for (int round = 0; round < 2000; ++round) {
+    PixelSet pixels(offset(rng), offset(rng), size(rng), size(rng));
+    testing::PaintRandomShapes(pixels, rng);
+    PixelSet shape(offset(rng), offset(rng), size(rng) / 2 + 1, size(rng) / 3 + 1);
+    testing::PaintRandomShapes(shape, rng);
+    if (round % 5 == 0) shape.Fill({-100, -100, 100, 100}, true);  // whole bands equal
+    UniqueRgn region(testing::RegionOf(pixels)), piece(testing::RegionOf(shape));
+    const std::int32_t mode = round % 2 == 0 ? gdi::RGN_OR : gdi::RGN_DIFF;
+    UniqueRgn rows(CombineRows(region.get(), piece.get(), mode));
+    UniqueRgn whole(gdi::CreateRectRgn(0, 0, 0, 0));
+    gdi::CombineRgn(whole.get(), region.get(), piece.get(), mode);
+    ASSERT_EQ(testing::RectsOf(rows.get()), testing::RectsOf(whole.get())) << "round " << round;
+
+    const std::int32_t s = scale(rng);
+    const TPoint at{shift(rng), shift(rng)};
+    UniqueRgn before(ReducedRegion(region.get(), s, at));
+    TRect box{};
+    gdi::GetRgnBox(piece.get(), &box);
+    UniqueRgn spliced(ReducedRegionRows(whole.get(), s, at, before.get(), box.Top, box.Bottom));
+    UniqueRgn direct(ReducedRegion(whole.get(), s, at));
+    ASSERT_EQ(testing::RectsOf(spliced.get()), testing::RectsOf(direct.get())) << "round " << round;
+  }
+  UniqueRgn region(gdi::CreateRectRgn(0, 0, 10, 10));
+  EXPECT_EQ(CombineRows(region.get(), region.get(), gdi::RGN_AND), nullptr);
+  EXPECT_EQ(CombineRows(nullptr, region.get(), gdi::RGN_OR), nullptr);
+}
+
 // Where the scaled and moved region would leave 32-bit coordinates there is no reduced copy.
 TEST_F(OutlineTracerTest, ReducedRegionRefusesWhatItCannotHold) {
   UniqueRgn region(gdi::CreateRectRgn(0, 0, 1000, 10));

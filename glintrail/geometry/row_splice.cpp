@@ -1,0 +1,77 @@
+// Changing a region in some rows only: the bands outside them are copied as they are, and only
+// the rows themselves are combined, so that a small change to a region of many rectangles costs
+// the copy, not a general combine of the whole region.
+#include <algorithm>
+#include <vector>
+
+#include "glintrail/geometry/band_edges_p.h"
+#include "glintrail/geometry/uGLRoutines.h"
+
+namespace glintrail {
+
+namespace detail {
+
+namespace {
+
+using Box = pixman_box32_t;
+
+// Adds the boxes band by band, cut to the rows [top, bottom).
+void AddBands(gdi::BandBuilder& out, std::span<const Box> boxes, std::int64_t top,
+              std::int64_t bottom) {
+  std::int32_t bandTop = 0, bandBottom = 0;
+  bool open = false;
+  for (const Box& b : boxes) {
+    const auto y1 = std::int32_t(std::max<std::int64_t>(b.y1, top));
+    const auto y2 = std::int32_t(std::min<std::int64_t>(b.y2, bottom));
+    if (y1 >= y2) continue;
+    if (!open || y1 != bandTop || y2 != bandBottom) {
+      out.StartBand(y1, y2);
+      bandTop = y1;
+      bandBottom = y2;
+      open = true;
+    }
+    out.Add(b.x1, b.x2);
+  }
+}
+
+}  // namespace
+
+HRGN SpliceRows(HRGN base, std::span<const Box> middle, std::int64_t top, std::int64_t bottom) {
+  const std::span<const Box> boxes = gdi::RegionBoxes(base);
+  const auto above =
+      std::partition_point(boxes.begin(), boxes.end(), [top](const Box& b) { return b.y1 < top; });
+  const auto below = std::partition_point(boxes.begin(), boxes.end(),
+                                          [bottom](const Box& b) { return b.y2 <= bottom; });
+  gdi::BandBuilder out;
+  out.Reserve(boxes.size() + middle.size() + 16);
+  // Bands crossing `top` or `bottom` are cut there; equal bands meeting at a seam merge again.
+  AddBands(out, {boxes.begin(), above}, INT64_MIN, top);
+  AddBands(out, middle, top, bottom);
+  AddBands(out, {below, boxes.end()}, bottom, INT64_MAX);
+  return out.Finish();
+}
+
+}  // namespace detail
+
+HRGN CombineRows(HRGN region, HRGN piece, std::int32_t mode) {
+  if (region == nullptr || piece == nullptr || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF))
+    return nullptr;
+  TRect box{};
+  if (gdi::GetRgnBox(piece, &box) == gdi::NULLREGION) {
+    HRGN copy = nullptr;
+    CopyRegion(copy, region);
+    return copy;
+  }
+  std::vector<pixman_box32_t> storage;
+  gdi::BandBuilder rows;
+  const std::span<const pixman_box32_t> window =
+      detail::BoxesInRows(gdi::RegionBoxes(region), box.Top, box.Bottom, storage);
+  rows.Reserve(window.size());
+  detail::AddBands(rows, window, box.Top, box.Bottom);
+  gdi::UniqueRgn middle(rows.Finish());
+  if (!middle) return nullptr;
+  gdi::CombineRgn(middle.get(), middle.get(), piece, mode);
+  return detail::SpliceRows(region, gdi::RegionBoxes(middle.get()), box.Top, box.Bottom);
+}
+
+}  // namespace glintrail
