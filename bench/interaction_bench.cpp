@@ -336,8 +336,13 @@ auto PixmanBuild(const Input& input) {
   };
 }
 
+// A trace as the manager makes it: one tracer and one path kept from call to call, so that the
+// yardstick does not swing with the allocator (a fresh tracer's memory faults in or not).
 auto Trace(HRGN region) {
-  return [region] { benchmark::DoNotOptimize(RegionToTPath(region, false)); };
+  return [region, tracer = std::make_shared<TOutlineTracer>(), path = TPath{}]() mutable {
+    tracer->Trace(region, path);
+    benchmark::DoNotOptimize(path.Points.data());
+  };
 }
 
 void BM_Paired_Trace_vs_PixmanBuild(benchmark::State& state) {

@@ -100,11 +100,28 @@ void TSelectionManager::Rebuild(std::int32_t zoom, bool reduce) {
 bool TSelectionManager::MoveOutline(std::int32_t dx, std::int32_t dy) {
   // Tracing is blind to position, and at whole scales moving the selection by (dx, dy) moves
   // its zoomed copy by exactly (dx, dy) times the scale; a reduced copy is not the transform.
-  if (traced_.reduced || traced_.zoom != FZoomFactor || FZoomFactor < 0 || FZoomedRegion == nullptr)
-    return false;
-  const std::int64_t scale = std::int64_t(FZoomFactor) + 1;
-  const std::int64_t mx = dx * scale + (std::int64_t(FStartPoint.X) - traced_.start.X);
-  const std::int64_t my = dy * scale + (std::int64_t(FStartPoint.Y) - traced_.start.Y);
+  if (traced_.reduced || traced_.zoom != FZoomFactor || FZoomedRegion == nullptr) return false;
+  std::int64_t mx = std::int64_t(FStartPoint.X) - traced_.start.X;
+  std::int64_t my = std::int64_t(FStartPoint.Y) - traced_.start.Y;
+  if (FZoomFactor >= 0) {
+    const std::int64_t scale = std::int64_t(FZoomFactor) + 1;
+    mx += dx * scale;
+    my += dy * scale;
+  } else {
+    // Reduced by a power of two, every edge maps exactly (x / 2^k in double, the start point a
+    // float below 2^24), so a move by whole multiples of the divisor, as a drag makes, moves the
+    // mapped copy by the quotient. Other divisors round differently from place to place.
+    const std::int64_t divisor = 1 - std::int64_t(FZoomFactor);
+    constexpr std::int32_t kExact = 1 << 24;
+    const auto exact = [](TPoint p) {
+      return p.X > -kExact && p.X < kExact && p.Y > -kExact && p.Y < kExact;
+    };
+    if ((divisor & (divisor - 1)) != 0 || dx % divisor != 0 || dy % divisor != 0 ||
+        !exact(FStartPoint) || !exact(traced_.start))
+      return false;
+    mx += dx / divisor;
+    my += dy / divisor;
+  }
   if (!FitsAfterOffset(FZoomedRegion, mx, my)) return false;
   gdi::OffsetRgn(FZoomedRegion, std::int32_t(mx), std::int32_t(my));
   OffSetTPath(FPath, {std::int32_t(mx), std::int32_t(my)});
@@ -402,9 +419,9 @@ void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
   BeginChange(false);
   // In place, what the zoom-0 transform gives; a move beyond 32 bits is refused and the
   // transform's saturating form is taken instead.
-  if (gdi::OffsetRgn(FRegion, dx, dy) == gdi::ERROR)
-    ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
-  if (!MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
+  const bool moved = gdi::OffsetRgn(FRegion, dx, dy) != gdi::ERROR;
+  if (!moved) ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
+  if (!moved || !MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
   EndChange();
 }
 

@@ -53,6 +53,12 @@ class SurfaceIdentityTest : public testing::SelectionFixture {
       TPath whole = RegionToTPath(owned.get(), false);
       if (manager->Direction() == dReverse) ReverseTPathArray(whole);
       ASSERT_EQ(manager->GetTPath(wtNormal_WK_TL), whole);
+      // Reduced views always show the selection's transform, moved along or made again.
+      if (manager->GetZoomFactor() < 0) {
+        const gdi::UniqueRgn made(TransformRegion(manager->GetRegion(), manager->GetZoomFactor(),
+                                                  manager->GetStartPoint()));
+        ASSERT_EQ(testing::RectsOf(zoomed), testing::RectsOf(made.get()));
+      }
     }
     const std::int32_t phase = DotsPhase, start = phase <= 0 ? 15 : phase;
     const bool outline = !manager->GetTPath(wtNormal_WK_TL).Points.empty();
@@ -86,7 +92,7 @@ class SurfaceIdentityTest : public testing::SelectionFixture {
 
 TEST_F(SurfaceIdentityTest, EveryOperationLeavesTheScreenOfAFullRepaintAndAFullWalk) {
   std::mt19937 rng(2026);
-  for (const std::int32_t zoom : {-2, -1, 0, 1, 2, 3}) {
+  for (const std::int32_t zoom : {-3, -2, -1, 0, 1, 2, 3}) {
     SCOPED_TRACE("zoom " + std::to_string(zoom));
     box->ScrollTo(vcl::SB_HORZ, 0);
     box->ScrollTo(vcl::SB_VERT, 0);
@@ -116,6 +122,7 @@ TEST_F(SurfaceIdentityTest, EveryOperationLeavesTheScreenOfAFullRepaintAndAFullW
          }},
         {"drag step", [&] { manager->ShiftSelection(3, -2); }},
         {"drag step back", [&] { manager->ShiftSelection(-1, 1); }},
+        {"drag by whole steps", [&] { manager->ShiftSelection(8, -4); }},
         {"scroll", [&] { box->ScrollTo(vcl::SB_HORZ, 37); }},
         {"scroll down", [&] { box->ScrollTo(vcl::SB_VERT, 23); }},
         {"drag step off the control", [&] { manager->ShiftSelection(-150, 90); }},
