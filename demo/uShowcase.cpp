@@ -5,9 +5,11 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <cmath>
 
 #include "builtin_picture.h"
@@ -258,6 +260,66 @@ void TfrmShowcase::FormCreate() {
   SetFloating(false);
   FPieceRgn = nullptr;
   FRectRgn = nullptr;
+  auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+  connect(undo, &QShortcut::activated, this, [this] { UndoSelection(); });
+  auto* redo = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
+  connect(redo, &QShortcut::activated, this, [this] { RedoSelection(); });
+}
+
+namespace {
+
+bool SameSelection(HRGN a, HRGN b) {
+  TRect box{};
+  const bool emptyA = a == nullptr || gdi::GetRgnBox(a, &box) == gdi::NULLREGION;
+  const bool emptyB = b == nullptr || gdi::GetRgnBox(b, &box) == gdi::NULLREGION;
+  if (emptyA || emptyB) return emptyA == emptyB;
+  return gdi::EqualRgn(a, b);
+}
+
+gdi::UniqueRgn Snapshot(HRGN region) {
+  HRGN copy = nullptr;
+  CopyRegion(copy, region);
+  return gdi::UniqueRgn(copy);
+}
+
+}  // namespace
+
+void TfrmShowcase::RecordSelection() {
+  HRGN now = SelectionManager1->GetRegion();
+  if (FRestoring || SameSelection(now, FShown.get())) return;
+  FUndo.push_back(std::move(FShown));
+  if (FUndo.size() > kHistoryLimit) FUndo.erase(FUndo.begin());
+  FShown = Snapshot(now);
+  FRedo.clear();
+}
+
+void TfrmShowcase::RestoreSelection(gdi::UniqueRgn& from, std::vector<gdi::UniqueRgn>& to) {
+  SetFloating(false);
+  to.push_back(std::move(FShown));
+  FShown = std::move(from);
+  FRestoring = true;
+  SelectionManager1->LoadRegion(FShown.get(), {});
+  FRestoring = false;
+}
+
+void TfrmShowcase::UndoSelection() {
+  if (FUndo.empty()) return;
+  gdi::UniqueRgn previous = std::move(FUndo.back());
+  FUndo.pop_back();
+  RestoreSelection(previous, FRedo);
+}
+
+void TfrmShowcase::RedoSelection() {
+  if (FRedo.empty()) return;
+  gdi::UniqueRgn next = std::move(FRedo.back());
+  FRedo.pop_back();
+  RestoreSelection(next, FUndo);
+}
+
+void TfrmShowcase::NudgeSelection(std::int32_t dx, std::int32_t dy) {
+  SetFloating(false);
+  SelectionManager1->ShiftSelection(dx, dy);
+  RecordSelection();
 }
 
 void TfrmShowcase::ScrollBoxResize() {
@@ -293,6 +355,20 @@ void TfrmShowcase::cbToolShapeChange() {
 
 bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (watched == FWandSurface && type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::int32_t step = (key->modifiers() & Qt::ShiftModifier) != 0 ? 10 : 1;
+    const int k = key->key();
+    const TPoint move{k == Qt::Key_Left    ? -step
+                      : k == Qt::Key_Right ? step
+                                           : 0,
+                      k == Qt::Key_Up     ? -step
+                      : k == Qt::Key_Down ? step
+                                          : 0};
+    if (move.X == 0 && move.Y == 0) return QWidget::eventFilter(watched, event);
+    NudgeSelection(move.X, move.Y);
+    return true;
+  }
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (watched != FWandSurface || !WandChosen() || !btnSelectionOnOff->isChecked() ||
       !(press || type == QEvent::MouseButtonRelease))
@@ -392,6 +468,7 @@ void TfrmShowcase::chkLockToImageClick() {
 void TfrmShowcase::SelectionManager1SelectionChange(vcl::TObject*, HRGN) {
   SetFloating(false);
   SelectionControl1->DrawingBounds().Refresh();
+  RecordSelection();
 }
 
 void TfrmShowcase::closeEvent(QCloseEvent* event) {
@@ -493,6 +570,7 @@ void TfrmShowcase::EndDrag() {
   SelectionManager1->Animate = true;
   SelectionManager1->MouseTracking = false;
   SelectionManager1->Dragging = false;
+  RecordSelection();  // the whole drag is one step
 }
 
 void TfrmShowcase::SelectionManager1MouseUp(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
@@ -500,6 +578,7 @@ void TfrmShowcase::SelectionManager1MouseUp(vcl::TObject*, vcl::TMouseButton, vc
   SetDragging(false);
   SelectionManager1->Animate = true;
   SelectionManager1->MouseTracking = false;
+  RecordSelection();
 }
 
 }  // namespace glintrail::demo

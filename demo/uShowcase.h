@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/platform/qt/qt.h"
@@ -86,6 +87,17 @@ class TfrmShowcase : public QWidget {
   void SelectionManager1MouseUp(vcl::TObject* sender, vcl::TMouseButton button,
                                 vcl::TShiftState shift, std::int32_t x, std::int32_t y);
 
+  // The selection's history: Ctrl+Z takes back the last step, Ctrl+Shift+Z takes it again. It
+  // holds the selection only; pixels moved with the lock on stay where they are.
+  void UndoSelection();
+  void RedoSelection();
+  bool CanUndoSelection() const { return !FUndo.empty(); }
+  bool CanRedoSelection() const { return !FRedo.empty(); }
+  // Moves the selection by (dx, dy) picture pixels, as the arrow keys do on the picture (ten with
+  // Shift); one step of the history.
+  void NudgeSelection(std::int32_t dx, std::int32_t dy);
+  static constexpr std::size_t kHistoryLimit = 100;
+
   bool Floating() const { return FFloating; }
   bool PieceDragging() const { return FDragging; }
   // Where the picture file is read from by the refresh button.
@@ -105,6 +117,9 @@ class TfrmShowcase : public QWidget {
   void SetDragging(bool value) { FDragging = value; }
   void LiftPiece(std::int32_t x, std::int32_t y);
   void EndDrag();
+  // Makes the selection as it stands one step of the history, unless it is the step before.
+  void RecordSelection();
+  void RestoreSelection(gdi::UniqueRgn& from, std::vector<gdi::UniqueRgn>& to);
 
   std::unique_ptr<vcl::TBitmap> FPieceBitmap;
   std::unique_ptr<vcl::TBitmap> FMaskBitmap;
@@ -116,6 +131,9 @@ class TfrmShowcase : public QWidget {
   bool FFloating = false;
   qt::SurfaceView* FWandSurface = nullptr;  // the scroll box's widget, whose presses the wand takes
   bool FDragging = false;
+  std::vector<gdi::UniqueRgn> FUndo, FRedo;  // the selections before and after FShown
+  gdi::UniqueRgn FShown;                     // the selection as last recorded (null: none)
+  bool FRestoring = false;
 };
 
 // The components as the form designer stores them.

@@ -99,6 +99,47 @@ TEST_F(ShowcaseTest, ShiftAddsAndCtrlCuts) {
   EXPECT_TRUE(gdi::PtInRegion(window->SelectionManager1->GetRegion(), 15, 15));
 }
 
+// Every step of the selection, a whole drag of it included, is one step back and forth; the
+// arrow keys on the picture move it one pixel, ten with Shift.
+TEST_F(ShowcaseTest, UndoRedoAndTheArrowKeysWalkTheSelectionsSteps) {
+  using Rects = std::vector<TRect>;
+  Drag({10, 10}, {50, 40});
+  QTest::keyPress(Surface(), Qt::Key_Shift, Qt::ShiftModifier);
+  Drag({100, 100}, {150, 150}, Qt::ShiftModifier);
+  QTest::keyRelease(Surface(), Qt::Key_Shift, Qt::NoModifier);
+  const Rects both = Selection();
+  Surface()->setFocus();
+  QTest::keyClick(Surface(), Qt::Key_Right);
+  QTest::keyClick(Surface(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(Selection(), (Rects{{11, 20, 51, 50}, {101, 110, 151, 160}}));
+  Drag({120, 120}, {130, 125});  // a drag of the selection: many moves, one step
+  const Rects dragged = Selection();
+  EXPECT_EQ(dragged, (Rects{{21, 25, 61, 55}, {111, 115, 161, 165}}));
+
+  const struct {
+    Qt::KeyboardModifiers keys;
+    Rects expected;
+  } walk[] = {
+      {Qt::ControlModifier, {{11, 20, 51, 50}, {101, 110, 151, 160}}},
+      {Qt::ControlModifier, {{11, 10, 51, 40}, {101, 100, 151, 150}}},
+      {Qt::ControlModifier, both},
+      {Qt::ControlModifier, {{10, 10, 50, 40}}},
+      {Qt::ControlModifier, {}},
+      {Qt::ControlModifier, {}},  // nothing before the first step
+      {Qt::ControlModifier | Qt::ShiftModifier, {{10, 10, 50, 40}}},
+      {Qt::ControlModifier | Qt::ShiftModifier, both},
+  };
+  for (const auto& step : walk) {
+    QTest::keyClick(window.get(), Qt::Key_Z, step.keys);
+    EXPECT_EQ(Selection(), step.expected);
+  }
+  EXPECT_TRUE(window->CanRedoSelection());
+  Drag({200, 20}, {220, 40});  // a new step drops what could be taken again
+  EXPECT_FALSE(window->CanRedoSelection());
+  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Selection(), both);
+}
+
 TEST_F(ShowcaseTest, LiftedPixelsMoveWithThePointer) {
   Drag({100, 60}, {140, 100});
   const TColor piece = window->Image1->Picture().Canvas().Pixels(110, 70);
