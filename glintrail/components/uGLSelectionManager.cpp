@@ -23,6 +23,32 @@ bool FitsAfterOffset(HRGN region, std::int64_t dx, std::int64_t dy) {
          FitsInt32(box.Bottom + dy);
 }
 
+TRect BoxOf(HRGN region) {
+  TRect box{};
+  if (region == nullptr || gdi::GetRgnBox(region, &box) == gdi::NULLREGION) return {};
+  return box;
+}
+
+bool IsEmpty(const TRect& r) {
+  return r.Left >= r.Right || r.Top >= r.Bottom;
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
+}
+
+bool Inside(const TRect& inner, const TRect& outer) {
+  return IsEmpty(inner) || (inner.Left >= outer.Left && inner.Top >= outer.Top &&
+                            inner.Right <= outer.Right && inner.Bottom <= outer.Bottom);
+}
+
+int RegionMode(TSelectionMode mode) {
+  return mode == smAdd ? gdi::RGN_OR : mode == smSubtract ? gdi::RGN_DIFF : gdi::RGN_AND;
+}
+
 // Real division rounded to nearest, halves to even (|a| / f stays within 32 bits).
 std::int32_t DivideRoundEven(std::int64_t a, std::int64_t f) {
   return std::int32_t(std::nearbyint(double(a) / double(f)));
@@ -226,6 +252,13 @@ void TSelectionManager::LoadRegionWith(HRGN rgn, TSelectionMode mode) {
     CopyRegion(copy, rgn);
   }
   gdi::UniqueRgn piece(copy);
+  if (mode == smReplace || !piece) {
+    FCoverage.reset();  // a plain shape, or nothing, replaces a soft selection whole
+  } else if (FCoverage) {
+    // A plain piece keeps the region its own rule (every piece pixel counts 255), and the
+    // coverage changes only inside the piece (outside it, for intersect).
+    EnsureCoverage(BoxOf(piece.get())).CombineRegion(piece.get(), RegionMode(mode));
+  }
   if ((mode == smAdd || mode == smSubtract) && FRegion != nullptr && piece && CanRetrace()) {
     ChangeRows(mode, piece.get());  // only the piece's rows change
   } else if (mode == smAdd) {
@@ -263,6 +296,7 @@ bool TSelectionManager::InverseSelection() {
     CopyRegion(copy, FRegion);
     gdi::UniqueRgn before(copy);
     gdi::CombineRgn(FRegion, FRegion, FBoundsRegion, gdi::RGN_XOR);
+    if (FCoverage) FCoverage->Invert(FBoundsRegion);  // 255 - a: below 128 exactly where a was not
     changed = !gdi::EqualRgn(before.get(), FRegion);
   }
   Rebuild(FZoomFactor, false);
@@ -273,6 +307,7 @@ bool TSelectionManager::InverseSelection() {
 void TSelectionManager::SelectAll() {
   if (FBoundsRegion == nullptr) return;
   BeginChange(true);
+  FCoverage.reset();
   HRGN fresh = nullptr;
   CopyRegion(fresh, FBoundsRegion);
   ReplaceRegion(fresh);
@@ -281,8 +316,27 @@ void TSelectionManager::SelectAll() {
   EndChange();
 }
 
-bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32_t n) {
+bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t),
+                               void (TCoverage::*soft)(std::int32_t), std::int32_t n) {
   if (n <= 0 || FRegion == nullptr) return false;
+  if (FCoverage) {
+    // Grey morphology: without bounds the coverage first widens by n, as the region would.
+    const TRect box = FCoverage->Box();
+    const std::int64_t reach = std::min<std::int64_t>(n, INT32_MAX / 4);
+    const auto widen = [reach](std::int32_t v, std::int64_t by) {
+      return std::int32_t(std::clamp<std::int64_t>(v + by, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    if (FBoundsRegion == nullptr)
+      EnsureCoverage({widen(box.Left, -reach), widen(box.Top, -reach), widen(box.Right, reach),
+                      widen(box.Bottom, reach)});
+    TCoverage fresh = *FCoverage;
+    (fresh.*soft)(n);
+    if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
+    if (std::equal(fresh.Bytes().begin(), fresh.Bytes().end(), FCoverage->Bytes().begin()))
+      return false;
+    ChangeCoverage(std::move(fresh));
+    return true;
+  }
   gdi::UniqueRgn fresh(operation(FRegion, n));
   if (!fresh) return false;
   if (FBoundsRegion != nullptr)
@@ -297,16 +351,87 @@ bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32
   return true;
 }
 
+TRect TSelectionManager::CoverageBox(const TRect& need) const {
+  const TRect base = FCoverage                  ? FCoverage->Box()
+                     : FBoundsRegion != nullptr ? BoxOf(FBoundsRegion)
+                                                : BoxOf(FRegion);
+  return Union(base, need);
+}
+
+TCoverage& TSelectionManager::EnsureCoverage(const TRect& need) {
+  const TRect box = CoverageBox(need);
+  if (!FCoverage) {
+    FCoverage = std::make_unique<TCoverage>(TCoverage::FromRegion(FRegion, box));
+  } else if (!(box == FCoverage->Box())) {
+    FCoverage->Reframe(box);
+  }
+  return *FCoverage;
+}
+
+void TSelectionManager::ChangeCoverage(TCoverage fresh) {
+  BeginChange(true);
+  gdi::UniqueRgn region(fresh.Region());
+  FCoverage = std::make_unique<TCoverage>(std::move(fresh));
+  ReplaceRegion(region.release());
+  Rebuild(FZoomFactor, FZoomFactor >= 0);
+  UpdateTimer();
+  EndChange();
+  if (OnSelectionChange) OnSelectionChange(this, FRegion);
+}
+
+bool TSelectionManager::FeatherSelection(double radius) {
+  const std::vector<std::uint32_t> weights = FeatherWeights(radius);
+  if (weights.empty() || FRegion == nullptr || IsEmpty(BoxOf(FRegion))) return false;
+  // Without bounds the blur spreads as far as its taps reach.
+  const auto reach = std::int32_t(std::min<std::size_t>(weights.size() / 2, INT32_MAX / 4));
+  TRect need = FCoverage ? FCoverage->Box() : BoxOf(FRegion);
+  if (FBoundsRegion == nullptr)
+    need = {std::max(need.Left, INT32_MIN / 2 + reach) - reach,
+            std::max(need.Top, INT32_MIN / 2 + reach) - reach,
+            std::min(need.Right, INT32_MAX / 2 - reach) + reach,
+            std::min(need.Bottom, INT32_MAX / 2 - reach) + reach};
+  TCoverage fresh = EnsureCoverage(need);
+  fresh.Feather(radius);  // changes nothing on a selection the taps see as uniform
+  if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
+  ChangeCoverage(std::move(fresh));
+  return true;
+}
+
+void TSelectionManager::LoadMask(const std::uint8_t* pixels, std::int32_t width,
+                                 std::int32_t height, std::ptrdiff_t stride, TPoint offset,
+                                 TSelectionMode mode) {
+  LoadCoverage(TCoverage::FromBytes(pixels, width, height, stride, offset), mode);
+}
+
+void TSelectionManager::LoadCoverage(const TCoverage& piece, TSelectionMode mode) {
+  TCoverage cut = piece;
+  if (FBoundsRegion != nullptr) {
+    cut.Reframe(CoverageBox({}));  // the bounds' box: what lies beyond is cut off
+    cut.CombineRegion(FBoundsRegion, gdi::RGN_AND);
+  }
+  TCoverage fresh;
+  if (mode == smReplace) {
+    fresh = std::move(cut);
+    if (FBoundsRegion == nullptr && FCoverage) fresh.Reframe(Union(fresh.Box(), FCoverage->Box()));
+  } else {
+    fresh = EnsureCoverage(cut.Box());
+    fresh.Combine(cut, mode == smAdd        ? gdi::RGN_OR
+                       : mode == smSubtract ? gdi::RGN_DIFF
+                                            : gdi::RGN_AND);
+  }
+  ChangeCoverage(std::move(fresh));
+}
+
 bool TSelectionManager::GrowSelection(std::int32_t n) {
-  return Modify(GrowRegion, n);
+  return Modify(GrowRegion, &TCoverage::Grow, n);
 }
 
 bool TSelectionManager::ShrinkSelection(std::int32_t n) {
-  return Modify(ShrinkRegion, n);
+  return Modify(ShrinkRegion, &TCoverage::Shrink, n);
 }
 
 bool TSelectionManager::BorderSelection(std::int32_t n) {
-  return Modify(BorderRegion, n);
+  return Modify(BorderRegion, &TCoverage::Border, n);
 }
 
 void TSelectionManager::DrawingBounds(HRGN rgn, bool clip) {
@@ -315,6 +440,14 @@ void TSelectionManager::DrawingBounds(HRGN rgn, bool clip) {
   FBoundsRegion = rgn;
   if (clip && FRegion != nullptr && rgn != nullptr)
     gdi::CombineRgn(FRegion, FRegion, rgn, gdi::RGN_AND);
+  if (FCoverage && rgn != nullptr) {  // the coverage follows the bounds' box
+    if (clip) {
+      FCoverage->Reframe(BoxOf(rgn));
+      FCoverage->CombineRegion(rgn, gdi::RGN_AND);
+    } else {
+      FCoverage->Reframe(Union(FCoverage->Box(), BoxOf(rgn)));
+    }
+  }
   Rebuild(FZoomFactor, FZoomFactor >= 0);
   EndChange();
 }
@@ -421,7 +554,15 @@ void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
   // transform's saturating form is taken instead.
   const bool moved = gdi::OffsetRgn(FRegion, dx, dy) != gdi::ERROR;
   if (!moved) ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
-  if (!moved || !MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
+  // A soft selection moves within its coverage's box: what leaves the box leaves the selection.
+  bool cut = false;
+  if (FCoverage) {
+    FCoverage->Shift(dx, dy);
+    const TRect box = FCoverage->Box();
+    cut = !moved || !Inside(BoxOf(FRegion), box);
+    if (cut) ReplaceRegion(FCoverage->Region());
+  }
+  if (!moved || cut || !MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
   EndChange();
 }
 

@@ -3,7 +3,10 @@
 
 #include "glintrail/platform/gdi/export.h"
 
+#include <memory>
+
 #include "glintrail/components/uGLClasses.h"
+#include "glintrail/geometry/coverage.h"
 
 namespace glintrail {
 
@@ -64,6 +67,26 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   bool GrowSelection(std::int32_t n);
   bool ShrinkSelection(std::int32_t n);
   bool BorderSelection(std::int32_t n);
+  // Soft selections. While no soft operation has been used there is no coverage and everything
+  // above works on the region alone. Once there is one, the region is always its pixels of 128
+  // and more, and every operation keeps the two together (see TCoverage for the rules); a
+  // replace with a plain shape, select all and clearing drop it.
+  // The coverage, read only, valid until the selection next changes; nullptr while binary.
+  const TCoverage* GetCoverage() const { return FCoverage.get(); }
+  // A Gaussian blur of the selection (sigma = radius / 2, outside the bounds counting as 0), one
+  // change. False, and nothing changed, for a radius that is not positive or NaN, or without a
+  // selection.
+  bool FeatherSelection(double radius);
+  // A soft piece from an 8-bit buffer (rows `stride` bytes apart), its top left pixel at `offset`
+  // in work coordinates, cut to the bounds and combined by the mode (add: the larger value,
+  // subtract: min(a, 255 - b), intersect: the smaller). Throws std::invalid_argument, changing
+  // nothing, for no pixels, a size that is not positive, a stride below the width, or a place
+  // beyond 32-bit coordinates.
+  void LoadMask(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                std::ptrdiff_t stride, TPoint offset, TSelectionMode mode);
+  // The same for a piece already made (an antialiased shape, say).
+  void LoadCoverage(const TCoverage& piece, TSelectionMode mode);
+
   // Borrows the bounds region; with clip set, clips the selection to it now.
   void DrawingBounds(HRGN rgn, bool clip);
   // The bounds are about to release this region: stop borrowing it.
@@ -95,7 +118,9 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   bool MoveOutline(std::int32_t dx, std::int32_t dy);
   void UpdateTimer();
   void ReplaceRegion(HRGN fresh);
-  bool Modify(HRGN (*operation)(HRGN, std::int32_t), std::int32_t n);
+  // A grow, shrink or border: the region operation, or the coverage's while there is one.
+  bool Modify(HRGN (*operation)(HRGN, std::int32_t), void (TCoverage::*soft)(std::int32_t),
+              std::int32_t n);
   // A change of the selection: erases the outline (ClearAll); with DrawOnChange, EndChange then
   // draws the new one at once and restarts the tick.
   void BeginChange(bool emptyPath);
@@ -107,6 +132,13 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // the piece's rows; with DrawOnChange, erases only the old dashes the new outline leaves.
   void ChangeRows(TSelectionMode mode, HRGN piece);
   void EraseReplaced(HRGN fresh, TOutlineTracer::TRows rows);
+  // The box a coverage covers: the bounds' box, or without bounds the selection's box; grown
+  // to hold `need` too.
+  TRect CoverageBox(const TRect& need) const;
+  // Makes the coverage (from the region) or widens it so that it holds `need`.
+  TCoverage& EnsureCoverage(const TRect& need);
+  // Replaces the coverage and the region with its pixels of 128 and more, as one change.
+  void ChangeCoverage(TCoverage fresh);
 
   vcl::TTimer* FTimer;  // owned (destroyed first)
   std::uint32_t FSpeed = 0;
@@ -116,7 +148,8 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   TOutlineTracer FTracer;  // keeps its memory from one rebuild to the next
   TLinesPattern FLinesPattern = TLinesPattern::Dash_4px;
   bool FMouseInside = false;
-  HRGN FBoundsRegion = nullptr;  // borrowed from the drawing bounds
+  HRGN FBoundsRegion = nullptr;          // borrowed from the drawing bounds
+  std::unique_ptr<TCoverage> FCoverage;  // soft selections only
   TDirection FDirection = dForward;
   TPoint FAnchor{};
   TPoint FLastMovePoint{};

@@ -1,0 +1,208 @@
+// Soft selections in the manager: random sequences of every operation, plain and soft pieces
+// mixed, against a model that keeps only a coverage per pixel of the bounds. After every step the
+// region is exactly the model's pixels of 128 and more, and the manager's coverage (when it has
+// one) holds the model's values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <stdexcept>
+
+#include "support/selection_fixture.h"
+
+namespace glintrail {
+namespace {
+
+using testing::PixelSet;
+
+constexpr std::int32_t kW = 120, kH = 100;  // the fixture's bounds
+
+class SoftSelectionTest : public testing::SelectionFixture {
+ protected:
+  struct Model {
+    std::vector<int> v = std::vector<int>(std::size_t(kW * kH), 0);
+    int& At(int x, int y) { return v[std::size_t(y * kW + x)]; }
+    int Get(int x, int y) const {
+      return x >= 0 && y >= 0 && x < kW && y < kH ? v[std::size_t(y * kW + x)] : 0;
+    }
+  };
+
+  void ExpectAgrees(const Model& m, const std::string& step) {
+    SCOPED_TRACE(step);
+    HRGN region = manager->GetRegion();
+    const TCoverage* c = manager->GetCoverage();
+    for (int y = -2; y < kH + 2; ++y)
+      for (int x = -2; x < kW + 2; ++x) {
+        const int want = m.Get(x, y);
+        ASSERT_EQ(region != nullptr && gdi::PtInRegion(region, x, y), want >= 128) << x << "," << y;
+        if (c != nullptr) {
+          ASSERT_EQ(c->At(x, y), want) << x << "," << y;
+        } else {
+          ASSERT_TRUE(want == 0 || want == 255) << "values between, but no coverage";
+        }
+      }
+  }
+
+  // Moving and inverting need an outline (a selection of lines one pixel thin has none).
+  bool Outlined() const { return !manager->GetTPath(wtNormal_WK_TL).Points.empty(); }
+
+  static void Morphology(Model& m, int n, int kind) {
+    Model out;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        int most = 0, least = 255;
+        for (int v = y - n; v <= y + n; ++v)
+          for (int u = x - n; u <= x + n; ++u) {
+            most = std::max(most, m.Get(u, v));
+            least = std::min(least, m.Get(u, v));
+          }
+        out.At(x, y) = kind == 0 ? most : kind == 1 ? least : most - least;
+      }
+    m = out;
+  }
+};
+
+TEST_F(SoftSelectionTest, TheRegionIsAlwaysTheCoverageAtHalf) {
+  std::mt19937 rng(19);
+  std::uniform_int_distribution<int> coin(0, 9), level(0, 255), px(-10, kW), py(-10, kH),
+      step(-7, 7), n(1, 4);
+  Model m;
+  int softSteps = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const int op = coin(rng);
+    const TSelectionMode mode = TSelectionMode(coin(rng) % 4);
+    const auto combine = [&](int x, int y, int b) {
+      if (x < 0 || y < 0 || x >= kW || y >= kH) return;
+      int& a = m.At(x, y);
+      a = mode == smReplace    ? b
+          : mode == smAdd      ? std::max(a, b)
+          : mode == smSubtract ? std::min(a, 255 - b)
+                               : std::min(a, b);
+    };
+    std::string name;
+    if (op <= 2) {  // a plain piece
+      PixelSet shape(px(rng), py(rng), 4 + coin(rng) * 5, 4 + coin(rng) * 4);
+      testing::PaintRandomShapes(shape, rng);
+      gdi::UniqueRgn piece(testing::RegionOf(shape));
+      manager->LoadRegionWith(piece.get(), mode);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          combine(x, y, shape.Get(x, y) ? 255 : 0);
+      name = "plain piece";
+    } else if (op <= 4) {  // a soft piece
+      const int w = 1 + coin(rng) * 6, h = 1 + coin(rng) * 5, stride = w + coin(rng);
+      const TPoint at{px(rng), py(rng)};
+      std::vector<std::uint8_t> bytes(std::size_t(stride * h));
+      const int flat = level(rng);
+      for (auto& b : bytes)
+        b = std::uint8_t(coin(rng) < 3 ? level(rng) : flat);
+      manager->LoadMask(bytes.data(), w, h, stride, at, mode);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const int u = x - at.X, v = y - at.Y;
+          combine(x, y,
+                  u >= 0 && v >= 0 && u < w && v < h ? bytes[std::size_t(v * stride + u)] : 0);
+        }
+      name = "soft piece";
+      ++softSteps;
+    } else if (op == 5) {
+      const double radius = 0.5 + coin(rng) * 1.3;
+      const bool any =
+          manager->GetRegion() != nullptr && !testing::RectsOf(manager->GetRegion()).empty();
+      EXPECT_EQ(manager->FeatherSelection(radius), any);
+      if (any) {
+        // The blur itself is checked against a double-precision convolution elsewhere.
+        TCoverage c({0, 0, kW, kH});
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x)
+            c.Row(y)[x] = std::uint8_t(m.At(x, y));
+        c.Feather(radius);
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x)
+            m.At(x, y) = c.Row(y)[x];
+      }
+      name = "feather";
+    } else if (op == 6) {
+      const int kind = coin(rng) % 3, k = n(rng);
+      if (kind == 0) manager->GrowSelection(k);
+      if (kind == 1) manager->ShrinkSelection(k);
+      if (kind == 2) manager->BorderSelection(k);
+      Morphology(m, k, kind);
+      name = "morphology " + std::to_string(kind);
+    } else if (op == 7) {
+      const int dx = step(rng), dy = step(rng);
+      const bool any = Outlined();
+      manager->ShiftSelection(dx, dy);
+      if (any) {
+        Model moved;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x)
+            moved.At(x, y) = m.Get(x - dx, y - dy);
+        m = moved;
+      }
+      name = "move";
+      if (manager->GetCoverage() == nullptr) {
+        // A plain selection is not cut while it moves: the model's bounds do not hold it, so
+        // both start again from a clipped copy.
+        control->DrawingBounds().Refresh();
+      }
+    } else if (op == 8) {
+      const bool any = Outlined();
+      manager->InverseSelection();
+      if (any)
+        for (int& a : m.v)
+          a = 255 - a;
+      name = "invert";
+    } else {
+      if (coin(rng) < 5) {
+        manager->SelectAll();
+        std::fill(m.v.begin(), m.v.end(), 255);
+        name = "select all";
+      } else {
+        manager->LoadRegion(nullptr, {});
+        std::fill(m.v.begin(), m.v.end(), 0);
+        name = "clear";
+      }
+    }
+    ExpectAgrees(m, "round " + std::to_string(round) + ": " + name);
+  }
+  EXPECT_GT(softSteps, 50);
+}
+
+// Plain operations never make a coverage; a bad mask or radius changes nothing.
+TEST_F(SoftSelectionTest, PlainSelectionsStayPlainAndBadInputChangesNothing) {
+  gdi::UniqueRgn piece(gdi::CreateRectRgn(10, 10, 60, 50));
+  manager->LoadRegion(piece.get(), {});
+  manager->LoadRegionWith(piece.get(), smIntersect);
+  manager->GrowSelection(2);
+  manager->InverseSelection();
+  manager->ShiftSelection(3, 4);
+  manager->SelectAll();
+  EXPECT_EQ(manager->GetCoverage(), nullptr);
+
+  manager->LoadRegion(piece.get(), {});
+  const std::vector<TRect> before = Selection();
+  const std::uint64_t rebuilds = manager->RebuildCount();
+  const std::vector<std::uint8_t> bytes(100, 255);
+  EXPECT_THROW(manager->LoadMask(bytes.data(), 10, 10, 9, {0, 0}, smAdd), std::invalid_argument);
+  EXPECT_THROW(manager->LoadMask(nullptr, 10, 10, 10, {0, 0}, smAdd), std::invalid_argument);
+  EXPECT_THROW(manager->LoadMask(bytes.data(), -1, 10, 10, {0, 0}, smAdd), std::invalid_argument);
+  for (const double bad : {0.0, -3.0, std::nan("")})
+    EXPECT_FALSE(manager->FeatherSelection(bad));
+  EXPECT_EQ(Selection(), before);
+  EXPECT_EQ(manager->RebuildCount(), rebuilds);
+  EXPECT_EQ(manager->GetCoverage(), nullptr);
+
+  // A replace with a plain shape drops the coverage again.
+  EXPECT_TRUE(manager->FeatherSelection(4));
+  ASSERT_NE(manager->GetCoverage(), nullptr);
+  EXPECT_GT(manager->GetCoverage()->At(10, 30), 0);
+  EXPECT_LT(manager->GetCoverage()->At(10, 30), 255);
+  manager->LoadRegion(piece.get(), {});
+  EXPECT_EQ(manager->GetCoverage(), nullptr);
+  EXPECT_EQ(Selection(), before);
+}
+
+}  // namespace
+}  // namespace glintrail
