@@ -3,6 +3,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <opencv2/core/utility.hpp>
+
+#include "glintrail/geometry/coverage.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
 #include "masks.h"
@@ -78,6 +81,50 @@ void MorphologyPeerArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Paired_Morphology_vs_OpenCV)->Apply(MorphologyPeerArgs);
+
+// Feathering a 4000 x 3000 selection beside OpenCV's GaussianBlur of the whole 8-bit mask with
+// a kernel of the same size and sigma (outside counting as 0), one thread each. The selection
+// is one large ellipse (2000 x 1500, the blur's work only near its edge) or the blob mask of
+// 100k rectangles (edges everywhere).
+void BM_Paired_Feather_vs_OpenCV(benchmark::State& state) {
+  const bool blobs = state.range(0) != 0;
+  const double radius = double(state.range(1));
+  constexpr int kW = 4000, kH = 3000;
+  cv::setNumThreads(1);
+  cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
+  if (blobs) {
+    const Input& input = BlobInput(4096);
+    cv::Mat(input.mask.height, input.mask.width, CV_8UC1,
+            const_cast<std::uint8_t*>(input.mask.pixels.data()))(cv::Rect(0, 0, kW, kH))
+        .copyTo(mask);
+  } else {
+    cv::ellipse(mask, cv::Point(kW / 2, kH / 2), cv::Size(1000, 750), 0, 0, 360, cv::Scalar(255),
+                cv::FILLED);
+  }
+  const TCoverage source = TCoverage::FromBytes(mask.data, kW, kH, std::ptrdiff_t(mask.step), {});
+  const int reach = int(FeatherWeights(radius).size() / 2);
+  TCoverage work;
+  cv::Mat blurred;
+  Paired(
+      state, [&] { work = source; }, [&] { work.Feather(radius); },
+      [&] {
+        cv::GaussianBlur(mask, blurred, cv::Size(2 * reach + 1, 2 * reach + 1), radius / 2,
+                         radius / 2, cv::BORDER_CONSTANT);
+        benchmark::DoNotOptimize(blurred.data);
+      });
+  // How far the two differ (OpenCV rounds its own fixed-point kernel): the largest difference.
+  int most = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      most = std::max(most, std::abs(int(work.Row(y)[x]) - int(blurred.at<std::uint8_t>(y, x))));
+  state.counters["max_diff_opencv"] = most;
+}
+
+BENCHMARK(BM_Paired_Feather_vs_OpenCV)
+    ->ArgsProduct({{0, 1}, {2, 8, 32}})
+    ->ArgNames({"blobs", "radius"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK(BM_OpenCVFindContours_Blobs)
     ->Arg(256)

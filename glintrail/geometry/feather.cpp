@@ -1,18 +1,22 @@
 // Feathering a coverage: a separable Gaussian blur in integers, done only where it changes
 // something.
 //
-// The weights are integers summing to 2^16. The horizontal pass keeps each sum to 1/256 of a
-// level (sum / 2^8, at most 255 * 2^8, in 16 bits); the vertical pass sums those with the same
-// weights (below 2^32) and rounds to the nearest level. Integer sums do not depend on their
-// order, so the result is the same whatever the compiler vectorises.
+// The weights are integers summing to 2^16, symmetric. The horizontal pass keeps each sum to
+// 1/256 of a level (sum / 2^8, at most 255 * 2^8, in 16 bits); the vertical pass sums those with
+// the same weights (below 2^32) and rounds to the nearest level. Integer sums do not depend on
+// their order, so the result is the same whatever the compiler vectorises.
 //
 // Where every value within the kernel's reach is the same, the blur leaves it as it is (the
 // weights sum to one), so the work is done in tiles: a tile is worked when some tile within
 // reach holds more than one value, or another value than its own, or when the reach leaves the
 // box (outside counts as 0) and its value is not 0.
+//
+// Both passes sum the kernel's taps for a whole stretch of adjacent worked tiles at once,
+// pairing the taps the same weight takes.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "glintrail/geometry/coverage.h"
@@ -20,12 +24,61 @@
 namespace glintrail {
 namespace {
 
+// Finer tiles leave less uniform area to blur for nothing but cost more to measure than they
+// save (8 and 16 were slower at every radius measured).
 constexpr std::int32_t kTile = 32;
 constexpr std::uint32_t kWeightOne = 1u << 16;
 
-struct TileRange {
-  std::uint8_t low = 255, high = 0;
-};
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define GLINTRAIL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GLINTRAIL_VECTOR_CLONES
+#endif
+
+// One row of the horizontal pass over n columns: line holds the source from reach columns
+// before the first to reach columns after the last (0 beyond the box).
+GLINTRAIL_VECTOR_CLONES void HorizontalRow(const std::uint8_t* line, const std::uint32_t* w,
+                                           std::int32_t reach, std::int32_t n, std::uint32_t* sum,
+                                           std::uint16_t* out) {
+  const std::uint8_t* centre = line + reach;
+  for (std::int32_t x = 0; x < n; ++x)
+    sum[x] = w[reach] * centre[x];
+  for (std::int32_t k = 1; k <= reach; ++k) {
+    const std::uint32_t wk = w[reach + k];
+    const std::uint8_t* left = centre - k;
+    const std::uint8_t* right = centre + k;
+    for (std::int32_t x = 0; x < n; ++x)
+      sum[x] += wk * (std::uint32_t(left[x]) + right[x]);
+  }
+  for (std::int32_t x = 0; x < n; ++x)
+    out[x] = std::uint16_t((sum[x] + (1u << 7)) >> 8);
+}
+
+// One output row of the vertical pass over n columns: rows[k] is the horizontal pass's row k
+// of the kernel (nullptr beyond the box), the middle one at `reach`.
+GLINTRAIL_VECTOR_CLONES void VerticalRow(const std::uint16_t* const* rows, const std::uint32_t* w,
+                                         std::int32_t reach, std::int32_t n, std::uint32_t* sum,
+                                         std::uint8_t* out) {
+  const std::uint16_t* centre = rows[reach];
+  for (std::int32_t x = 0; x < n; ++x)
+    sum[x] = centre != nullptr ? w[reach] * centre[x] : 0;
+  for (std::int32_t k = 1; k <= reach; ++k) {
+    const std::uint16_t* up = rows[reach - k];
+    const std::uint16_t* down = rows[reach + k];
+    const std::uint32_t wk = w[reach + k];
+    if (up != nullptr && down != nullptr) {
+      for (std::int32_t x = 0; x < n; ++x)
+        sum[x] += wk * (std::uint32_t(up[x]) + down[x]);
+      continue;
+    }
+    for (const std::uint16_t* r : {up, down})
+      if (r != nullptr)
+        for (std::int32_t x = 0; x < n; ++x)
+          sum[x] += wk * r[x];
+  }
+  for (std::int32_t x = 0; x < n; ++x)
+    out[x] = std::uint8_t((sum[x] + (1u << 23)) >> 24);
+}
 
 class FeatherPass {
  public:
@@ -41,119 +94,129 @@ class FeatherPass {
   void Run() {
     MeasureTiles();
     const std::vector<bool> work = TilesToWork();
-    TCoverage out = c_;  // the tiles not worked keep their values
-    std::vector<std::uint16_t> rows;
-    for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-      // Runs of worked tiles down one column of tiles share their horizontal pass.
-      for (std::int32_t ty = 0; ty < tilesY_;) {
-        if (!work[Tile(tx, ty)]) {
-          ++ty;
-          continue;
-        }
-        std::int32_t end = ty;
-        while (end < tilesY_ && work[Tile(tx, end)])
-          ++end;
-        BlurStrip(out, tx * kTile, std::min(width_, (tx + 1) * kTile), ty * kTile,
-                  std::min(height_, end * kTile), rows);
-        ty = end;
-      }
-    }
-    c_ = std::move(out);
+    // The horizontal pass for every tile within reach (above or below) of one worked.
+    const std::int32_t d = (reach_ + kTile - 1) / kTile;
+    std::vector<bool> needed(work.size(), false);
+    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+      for (std::int32_t tx = 0; tx < tilesX_; ++tx)
+        if (work[Tile(tx, ty)])
+          for (std::int32_t y = std::max(0, ty - d); y <= std::min(tilesY_ - 1, ty + d); ++y)
+            needed[Tile(tx, y)] = true;
+    h_ =
+        std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(width_) * std::size_t(height_));
+    sum_.resize(std::size_t(width_));
+    line_.resize(std::size_t(width_) + 2 * std::size_t(reach_));
+    rows_.resize(w_.size());
+    ForEachStretch(needed, [this](std::int32_t ty, std::int32_t x0, std::int32_t x1) {
+      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y)
+        Horizontal(y, x0, x1);
+    });
+    // Every read of the source is done: the vertical pass writes in place.
+    ForEachStretch(work, [this](std::int32_t ty, std::int32_t x0, std::int32_t x1) {
+      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y)
+        Vertical(y, x0, x1);
+    });
   }
 
  private:
   std::size_t Tile(std::int32_t tx, std::int32_t ty) const {
     return std::size_t(ty) * std::size_t(tilesX_) + std::size_t(tx);
   }
+  std::uint16_t* HRow(std::int32_t y) { return h_.get() + std::size_t(y) * std::size_t(width_); }
+
+  // Calls f(ty, x0, x1) for every stretch of adjacent marked tiles along a row of tiles, as the
+  // columns [x0, x1).
+  template <class F>
+  void ForEachStretch(const std::vector<bool>& marked, F&& f) {
+    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+      for (std::int32_t tx = 0; tx < tilesX_;) {
+        if (!marked[Tile(tx, ty)]) {
+          ++tx;
+          continue;
+        }
+        std::int32_t end = tx;
+        while (end < tilesX_ && marked[Tile(end, ty)])
+          ++end;
+        f(ty, tx * kTile, std::min(width_, end * kTile));
+        tx = end;
+      }
+  }
 
   void MeasureTiles() {
-    tiles_.assign(std::size_t(tilesX_) * std::size_t(tilesY_), TileRange{});
+    low_.assign(std::size_t(tilesX_) * std::size_t(tilesY_), 255);
+    high_.assign(low_.size(), 0);
     for (std::int32_t y = 0; y < height_; ++y) {
       const std::uint8_t* row = c_.Row(y);
       for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-        TileRange& t = tiles_[Tile(tx, y / kTile)];
         const std::uint8_t* p = row + tx * kTile;
         const std::int32_t n = std::min(kTile, width_ - tx * kTile);
-        const auto [low, high] = std::minmax_element(p, p + n);
-        t.low = std::min(t.low, *low);
-        t.high = std::max(t.high, *high);
+        std::uint8_t lo = 255, hi = 0;
+        for (std::int32_t x = 0; x < n; ++x) {
+          lo = std::min(lo, p[x]);
+          hi = std::max(hi, p[x]);
+        }
+        const std::size_t t = Tile(tx, y / kTile);
+        low_[t] = std::min(low_[t], lo);
+        high_[t] = std::max(high_[t], hi);
       }
     }
   }
 
   std::vector<bool> TilesToWork() const {
     const std::int32_t d = (reach_ + kTile - 1) / kTile;  // tiles within reach
-    std::vector<bool> work(tiles_.size(), false);
+    std::vector<bool> work(low_.size(), false);
     for (std::int32_t ty = 0; ty < tilesY_; ++ty)
       for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-        const TileRange& own = tiles_[Tile(tx, ty)];
-        bool changes = own.low != own.high;
+        const std::size_t own = Tile(tx, ty);
+        bool changes = low_[own] != high_[own];
         // Near the box's edge the reach takes in the 0 outside.
         const bool nearEdge = tx * kTile < reach_ || ty * kTile < reach_ ||
                               std::min(width_, (tx + 1) * kTile) + reach_ > width_ ||
                               std::min(height_, (ty + 1) * kTile) + reach_ > height_;
-        changes = changes || (nearEdge && own.high != 0);
+        changes = changes || (nearEdge && high_[own] != 0);
         for (std::int32_t y = std::max(0, ty - d); !changes && y <= std::min(tilesY_ - 1, ty + d);
              ++y)
           for (std::int32_t x = std::max(0, tx - d); x <= std::min(tilesX_ - 1, tx + d); ++x) {
-            const TileRange& t = tiles_[Tile(x, y)];
-            if (t.low != own.low || t.high != own.low) {
+            const std::size_t t = Tile(x, y);
+            if (low_[t] != low_[own] || high_[t] != low_[own]) {
               changes = true;
               break;
             }
           }
-        work[Tile(tx, ty)] = changes;
+        work[own] = changes;
       }
     return work;
   }
 
-  // The columns [x1, x2) of the rows [y1, y2): the horizontal pass over those rows and the reach
-  // above and below, then the vertical pass.
-  void BlurStrip(TCoverage& out, std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2,
-                 std::vector<std::uint16_t>& rows) {
-    const std::int32_t top = std::max(0, y1 - reach_), bottom = std::min(height_, y2 + reach_);
-    const std::int32_t n = x2 - x1;
-    rows.assign(std::size_t(bottom - top) * std::size_t(n), 0);
-    std::vector<std::uint8_t> line(std::size_t(n + 2 * reach_));
-    std::vector<std::uint32_t> sum(static_cast<std::size_t>(n));
-    for (std::int32_t y = top; y < bottom; ++y) {
-      // The row's pixels within reach of the columns, 0 beyond the box.
-      const std::uint8_t* src = c_.Row(y);
-      for (std::int32_t i = 0; i < n + 2 * reach_; ++i) {
-        const std::int32_t x = x1 - reach_ + i;
-        line[std::size_t(i)] = x >= 0 && x < width_ ? src[x] : 0;
-      }
-      std::fill(sum.begin(), sum.end(), 0u);
-      for (std::size_t k = 0; k < w_.size(); ++k) {
-        const std::uint32_t wk = w_[k];
-        const std::uint8_t* in = line.data() + k;
-        for (std::int32_t x = 0; x < n; ++x)
-          sum[std::size_t(x)] += wk * in[x];
-      }
-      std::uint16_t* h = rows.data() + std::size_t(y - top) * std::size_t(n);
-      for (std::int32_t x = 0; x < n; ++x)
-        h[x] = std::uint16_t((sum[std::size_t(x)] + (1u << 7)) >> 8);
+  // Row y's horizontal pass over the columns [x0, x1).
+  void Horizontal(std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    const std::int32_t from = std::max(0, x0 - reach_), to = std::min(width_, x1 + reach_);
+    const std::size_t before = std::size_t(from - (x0 - reach_));
+    const std::size_t span = std::size_t(x1 - x0) + 2 * std::size_t(reach_);
+    std::uint8_t* line = line_.data();
+    std::memset(line, 0, before);
+    std::memcpy(line + before, c_.Row(y) + from, std::size_t(to - from));
+    std::memset(line + before + std::size_t(to - from), 0, span - before - std::size_t(to - from));
+    HorizontalRow(line, w_.data(), reach_, x1 - x0, sum_.data(), HRow(y) + x0);
+  }
+
+  // Row y's vertical pass over the columns [x0, x1), into the coverage.
+  void Vertical(std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    for (std::int32_t k = 0; k < std::int32_t(w_.size()); ++k) {
+      const std::int32_t from = y - reach_ + k;
+      rows_[std::size_t(k)] = from >= 0 && from < height_ ? HRow(from) + x0 : nullptr;
     }
-    for (std::int32_t y = y1; y < y2; ++y) {
-      std::fill(sum.begin(), sum.end(), 0u);
-      for (std::size_t k = 0; k < w_.size(); ++k) {
-        const std::int32_t from = y - reach_ + std::int32_t(k);
-        if (from < top || from >= bottom) continue;  // beyond the box: 0
-        const std::uint32_t wk = w_[k];
-        const std::uint16_t* h = rows.data() + std::size_t(from - top) * std::size_t(n);
-        for (std::int32_t x = 0; x < n; ++x)
-          sum[std::size_t(x)] += wk * h[x];
-      }
-      std::uint8_t* dst = out.Row(y) + x1;
-      for (std::int32_t x = 0; x < n; ++x)
-        dst[x] = std::uint8_t((sum[std::size_t(x)] + (1u << 23)) >> 24);
-    }
+    VerticalRow(rows_.data(), w_.data(), reach_, x1 - x0, sum_.data(), c_.Row(y) + x0);
   }
 
   TCoverage& c_;
   std::vector<std::uint32_t> w_;
   std::int32_t reach_, width_, height_, tilesX_, tilesY_;
-  std::vector<TileRange> tiles_;
+  std::vector<std::uint8_t> low_, high_;  // each tile's smallest and largest value
+  std::unique_ptr<std::uint16_t[]> h_;    // the horizontal pass, written where needed
+  std::vector<std::uint32_t> sum_;
+  std::vector<std::uint8_t> line_;
+  std::vector<const std::uint16_t*> rows_;
 };
 
 }  // namespace
@@ -163,27 +226,34 @@ std::vector<std::uint32_t> FeatherWeights(double radius) {
   const double sigma = radius / 2;
   // Beyond 3 sigma the taps are cut; a kernel wider than any box is cut to 2^20 taps.
   const auto reach = std::int32_t(std::min(std::floor(3 * sigma), double(1 << 19)));
-  std::vector<double> exact(std::size_t(2 * reach + 1));
-  for (std::int32_t i = -reach; i <= reach; ++i)
-    exact[std::size_t(i + reach)] = std::exp(-double(i) * i / (2 * sigma * sigma));
-  const double total = std::accumulate(exact.begin(), exact.end(), 0.0);
-  // Largest remainder: floors first, then one more unit to the largest remainders, ties to the
-  // centre, so that the weights stay symmetric where they can and sum to exactly 2^16.
-  std::vector<std::uint32_t> w(exact.size());
-  std::vector<std::pair<double, std::int32_t>> remainder(exact.size());
-  std::uint32_t given = 0;
-  for (std::size_t k = 0; k < exact.size(); ++k) {
-    const double share = exact[k] / total * kWeightOne;
-    w[k] = std::uint32_t(std::floor(share));
-    given += w[k];
-    remainder[k] = {share - std::floor(share), -std::abs(std::int32_t(k) - reach)};
+  std::vector<double> share(std::size_t(reach) + 1);  // the centre, then one side
+  double total = 0;
+  for (std::int32_t i = 0; i <= reach; ++i) {
+    share[std::size_t(i)] = std::exp(-double(i) * i / (2 * sigma * sigma));
+    total += i == 0 ? share[0] : 2 * share[std::size_t(i)];
   }
-  std::vector<std::size_t> order(exact.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return remainder[a] > remainder[b]; });
-  for (std::size_t i = 0; given < kWeightOne; ++i, ++given)
-    ++w[order[i % order.size()]];
+  // Largest remainder, in pairs so that the weights stay symmetric: floors first, then two
+  // units to each pair with the largest remainders; what is left (an even number of units less
+  // the centre's parity) goes to the centre.
+  std::vector<std::uint32_t> half(share.size());
+  std::vector<std::pair<double, std::int32_t>> remainder;
+  std::uint32_t given = 0;
+  for (std::int32_t i = 0; i <= reach; ++i) {
+    const double units = share[std::size_t(i)] / total * kWeightOne;
+    half[std::size_t(i)] = std::uint32_t(std::floor(units));
+    given += i == 0 ? half[0] : 2 * half[std::size_t(i)];
+    if (i > 0) remainder.push_back({units - std::floor(units), -i});
+  }
+  std::sort(remainder.begin(), remainder.end(), std::greater<>());
+  for (const auto& [rest, minus] : remainder) {
+    if (kWeightOne - given < 2) break;
+    half[std::size_t(-minus)] += 1;
+    given += 2;
+  }
+  half[0] += kWeightOne - given;
+  std::vector<std::uint32_t> w(std::size_t(2 * reach + 1));
+  for (std::int32_t i = -reach; i <= reach; ++i)
+    w[std::size_t(i + reach)] = half[std::size_t(std::abs(i))];
   return w;
 }
 
