@@ -102,62 +102,79 @@ class FeatherPass {
         if (work[Tile(tx, ty)])
           for (std::int32_t y = std::max(0, ty - d); y <= std::min(tilesY_ - 1, ty + d); ++y)
             needed[Tile(tx, y)] = true;
-    h_ =
-        std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(width_) * std::size_t(height_));
+    // The horizontal pass is kept for the rows the vertical pass still needs only: a ring of
+    // rows, each written once, tile row by tile row ahead of the vertical pass.
+    ringRows_ = std::min<std::int64_t>(2 * kTile + 2 * std::int64_t(reach_), height_);
+    h_ = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(ringRows_) *
+                                                         std::size_t(width_));
     sum_.resize(std::size_t(width_));
     line_.resize(std::size_t(width_) + 2 * std::size_t(reach_));
     rows_.resize(w_.size());
-    ForEachStretch(needed, [this](std::int32_t ty, std::int32_t x0, std::int32_t x1) {
-      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y)
-        Horizontal(y, x0, x1);
-    });
-    // Every read of the source is done: the vertical pass writes in place.
-    ForEachStretch(work, [this](std::int32_t ty, std::int32_t x0, std::int32_t x1) {
-      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y)
+    std::int32_t passed = 0;  // the tile rows whose horizontal pass is done
+    for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
+      // The source rows within reach below this tile row, read before it is written.
+      const std::int64_t lastRow =
+          std::min<std::int64_t>(std::int64_t(ty + 1) * kTile + reach_, height_) - 1;
+      for (; passed <= lastRow / kTile; ++passed)
+        ForEachStretch(needed, passed, [this](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+          Horizontal(y, x0, x1);
+        });
+      ForEachStretch(work, ty, [this](std::int32_t y, std::int32_t x0, std::int32_t x1) {
         Vertical(y, x0, x1);
-    });
+      });
+    }
   }
 
  private:
   std::size_t Tile(std::int32_t tx, std::int32_t ty) const {
     return std::size_t(ty) * std::size_t(tilesX_) + std::size_t(tx);
   }
-  std::uint16_t* HRow(std::int32_t y) { return h_.get() + std::size_t(y) * std::size_t(width_); }
-
-  // Calls f(ty, x0, x1) for every stretch of adjacent marked tiles along a row of tiles, as the
-  // columns [x0, x1).
-  template <class F>
-  void ForEachStretch(const std::vector<bool>& marked, F&& f) {
-    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
-      for (std::int32_t tx = 0; tx < tilesX_;) {
-        if (!marked[Tile(tx, ty)]) {
-          ++tx;
-          continue;
-        }
-        std::int32_t end = tx;
-        while (end < tilesX_ && marked[Tile(end, ty)])
-          ++end;
-        f(ty, tx * kTile, std::min(width_, end * kTile));
-        tx = end;
-      }
+  std::uint16_t* HRow(std::int32_t y) {
+    return h_.get() + std::size_t(y % ringRows_) * std::size_t(width_);
   }
 
+  // Calls f(y, x0, x1) for every row y of tile row ty and every stretch of adjacent marked
+  // tiles along it, as the columns [x0, x1). (Finer marks, rows within reach only, were
+  // measured slower: finding the stretches row by row costs more than the rows they save.)
+  template <class F>
+  void ForEachStretch(const std::vector<bool>& marked, std::int32_t ty, F&& f) {
+    for (std::int32_t tx = 0; tx < tilesX_;) {
+      if (!marked[Tile(tx, ty)]) {
+        ++tx;
+        continue;
+      }
+      std::int32_t end = tx;
+      while (end < tilesX_ && marked[Tile(end, ty)])
+        ++end;
+      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y)
+        f(y, tx * kTile, std::min(width_, end * kTile));
+      tx = end;
+    }
+  }
+
+  // Each tile's smallest and largest value: the rows of a tile row are folded column by column
+  // (one long loop a row), then each tile's columns once.
   void MeasureTiles() {
     low_.assign(std::size_t(tilesX_) * std::size_t(tilesY_), 255);
     high_.assign(low_.size(), 0);
-    for (std::int32_t y = 0; y < height_; ++y) {
-      const std::uint8_t* row = c_.Row(y);
-      for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-        const std::uint8_t* p = row + tx * kTile;
-        const std::int32_t n = std::min(kTile, width_ - tx * kTile);
-        std::uint8_t lo = 255, hi = 0;
-        for (std::int32_t x = 0; x < n; ++x) {
-          lo = std::min(lo, p[x]);
-          hi = std::max(hi, p[x]);
+    std::vector<std::uint8_t> lo(static_cast<std::size_t>(width_)), hi(lo.size());
+    for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
+      std::fill(lo.begin(), lo.end(), std::uint8_t(255));
+      std::fill(hi.begin(), hi.end(), std::uint8_t(0));
+      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y) {
+        const std::uint8_t* row = c_.Row(y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+          lo[std::size_t(x)] = std::min(lo[std::size_t(x)], row[x]);
+          hi[std::size_t(x)] = std::max(hi[std::size_t(x)], row[x]);
         }
-        const std::size_t t = Tile(tx, y / kTile);
-        low_[t] = std::min(low_[t], lo);
-        high_[t] = std::max(high_[t], hi);
+      }
+      for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
+        const auto first = std::size_t(tx * kTile),
+                   last = std::size_t(std::min(width_, (tx + 1) * kTile));
+        low_[Tile(tx, ty)] = *std::min_element(lo.begin() + std::ptrdiff_t(first),
+                                               lo.begin() + std::ptrdiff_t(last));
+        high_[Tile(tx, ty)] = *std::max_element(hi.begin() + std::ptrdiff_t(first),
+                                                hi.begin() + std::ptrdiff_t(last));
       }
     }
   }
@@ -213,7 +230,8 @@ class FeatherPass {
   std::vector<std::uint32_t> w_;
   std::int32_t reach_, width_, height_, tilesX_, tilesY_;
   std::vector<std::uint8_t> low_, high_;  // each tile's smallest and largest value
-  std::unique_ptr<std::uint16_t[]> h_;    // the horizontal pass, written where needed
+  std::unique_ptr<std::uint16_t[]> h_;    // the horizontal pass: a ring of rows
+  std::int64_t ringRows_ = 1;
   std::vector<std::uint32_t> sum_;
   std::vector<std::uint8_t> line_;
   std::vector<const std::uint16_t*> rows_;
