@@ -70,6 +70,17 @@ class GLINTRAIL_API TCoverage {
   std::vector<std::uint8_t> bytes_;
 };
 
+// Antialiased pieces: each pixel's area inside the ideal shape (the exact curve, not the pixel
+// staircase a region takes; the pixel (x, y) of a region being the one whose top-left corner,
+// the point (x, y), lies inside, its area is the unit square centred on that point), within a
+// thousandth of a pixel, cut to the clip (work coordinates) and to the shape's box.
+// The shape DrawGeometricShape draws between the points: ellipses, circles and the rounded
+// shapes soft, rectangles and squares whole pixels.
+GLINTRAIL_API TCoverage ShapeCoverage(TSelectionShapeType shape, TPoint p1, TPoint p2,
+                                      long double roundFactor, const TRect& clip);
+// The polygon through the points (closed, nonzero winding), as the lasso's region takes them.
+GLINTRAIL_API TCoverage PolygonCoverage(std::span<const TPoint> points, const TRect& clip);
+
 // The feather's weights for a radius: 2R + 1 integers summing to exactly 65536, weight i being
 // exp(-i^2 / (2 sigma^2)) normalised and rounded by largest remainder (empty for a radius that
 // is not positive). Exposed for the tests' reference.

@@ -25,10 +25,6 @@ std::int32_t RoundHalfEven(long double v) {
   return std::int32_t(r);
 }
 
-std::int32_t CornerSize(long double factor, std::int32_t a, std::int32_t b) {
-  return RoundHalfEven(factor * static_cast<long double>(Abs32(Sub32(b, a))));
-}
-
 // A line's slope and intercept, held in single precision as the routine defines them.
 struct SlopeIntercept {
   float m;
@@ -50,6 +46,10 @@ bool WithinX(const TLine& l, std::int32_t x) {
 }
 
 }  // namespace
+
+std::int32_t CornerSize(long double factor, std::int32_t a, std::int32_t b) {
+  return RoundHalfEven(factor * static_cast<long double>(Abs32(Sub32(b, a))));
+}
 
 bool DrawGeometricShape(gdi::HDC dc, TSelectionShapeType shape, TPoint& p1, TPoint& p2,
                         long double roundFactor) {

@@ -234,6 +234,8 @@ GLINTRAIL_API HRGN DrawSelectionOutline(gdi::HDC dc, TSelectionShapeType shape, 
                                         bool outline);
 GLINTRAIL_API double DistanceBtw2Points(const TPoint& p1, const TPoint& p2);
 // The box of the circle around centre through point.
+// A rounded shape's corner size along one side: factor x |b - a|, rounded half to even.
+GLINTRAIL_API std::int32_t CornerSize(long double factor, std::int32_t a, std::int32_t b);
 GLINTRAIL_API TRect CalculateCircleRgnBox(const TPoint& centre, const TPoint& point);
 // The square from the anchor toward the point, not normalised.
 GLINTRAIL_API TRect CalculateSquareRgnBox(const TPoint& anchor, const TPoint& point);

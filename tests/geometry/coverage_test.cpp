@@ -3,6 +3,7 @@
 // value, and the region always the pixels of 128 and more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -212,6 +213,100 @@ TEST_F(CoverageTest, MasksOfTheWrongShapeAreRefused) {
   EXPECT_EQ(c.Box(), (TRect{10, 20, 14, 23}));
   EXPECT_EQ(c.Sum(), 12u * 200u);
   ExpectRegionIsThreshold(c);
+}
+
+// Each pixel's coverage against 256 x 256 samples of the ideal shape, in area coordinates (the
+// pixel (x, y) is the square [x, x + 1) x [y, y + 1), the path point p at p + 1/2): within one
+// level and the samples' own error.
+template <class Inside>
+void ExpectArea(const TCoverage& c, const TRect& around, Inside&& inside, const char* what) {
+  int partial = 0;
+  for (int y = around.Top; y < around.Bottom; ++y)
+    for (int x = around.Left; x < around.Right; ++x) {
+      int in = 0;
+      for (int j = 0; j < 256; ++j)
+        for (int i = 0; i < 256; ++i)
+          in += inside(x + (i + 0.5) / 256, y + (j + 0.5) / 256);
+      const double expected = in / 65536.0 * 255;
+      ASSERT_LE(std::abs(c.At(x, y) - expected), 2.0) << what << " at " << x << "," << y;
+      partial += in > 0 && in < 65536;
+    }
+  EXPECT_GT(partial, 10) << what;
+}
+
+TEST_F(CoverageTest, AntialiasedShapesCoverEachPixelByItsArea) {
+  const TRect clip{-100, -100, 100, 100};
+  // The ellipse of the box (3, -2)-(20, 11): its path's box less the last column and row.
+  const TCoverage ellipse = ShapeCoverage(ssEllipse, {3, -2}, {20, 11}, 0, clip);
+  ExpectArea(
+      ellipse, {0, -4, 23, 13},
+      [](double x, double y) {
+        const double cx = 11.5, cy = 4.5, rx = 8, ry = 6;
+        return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1;
+      },
+      "ellipse");
+  // A rounded rectangle (corners 30% of 20 x 14: 6 x 4 in the path).
+  const TCoverage round = ShapeCoverage(ssRoundRect, {0, 0}, {20, 14}, 0.3L, clip);
+  ExpectArea(
+      round, {-1, -1, 22, 16},
+      [](double x, double y) {
+        const double l = 0.5, t = 0.5, r = 19.5, b = 13.5, rx = 3, ry = 2;
+        if (x < l || x > r || y < t || y > b) return false;
+        const double cx = std::clamp(x, l + rx, r - rx), cy = std::clamp(y, t + ry, b - ry);
+        return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1;
+      },
+      "rounded rectangle");
+  // A lasso crossing itself: nonzero winding, as its region takes it. The pixels where it
+  // crosses itself are left out: there the winding's integral, clamped, is taken for the area.
+  const std::vector<TPoint> star{{10, 0}, {16, 18}, {1, 6}, {19, 6}, {4, 18}};
+  TCoverage lasso = PolygonCoverage(star, clip);
+  std::vector<TPoint> crossings;  // the pixels holding a crossing of two edges
+  const auto n = star.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if ((j + 1) % n == i) continue;  // neighbours share a point
+      const TPoint a = star[i], b = star[(i + 1) % n], c = star[j], d = star[(j + 1) % n];
+      const double den = double(b.X - a.X) * (d.Y - c.Y) - double(b.Y - a.Y) * (d.X - c.X);
+      if (den == 0) continue;
+      const double t = (double(c.X - a.X) * (d.Y - c.Y) - double(c.Y - a.Y) * (d.X - c.X)) / den;
+      const double u = (double(c.X - a.X) * (b.Y - a.Y) - double(c.Y - a.Y) * (b.X - a.X)) / den;
+      if (t > 0 && t < 1 && u > 0 && u < 1)
+        crossings.push_back({std::int32_t(std::floor(a.X + 0.5 + t * (b.X - a.X))),
+                             std::int32_t(std::floor(a.Y + 0.5 + t * (b.Y - a.Y)))});
+    }
+  ASSERT_EQ(crossings.size(), 5u);
+  for (const TPoint p : crossings)
+    for (int y = p.Y - 1; y <= p.Y + 1; ++y)
+      for (int x = p.X - 1; x <= p.X + 1; ++x)
+        lasso.Row(y - lasso.Box().Top)[x - lasso.Box().Left] = 0;
+  ExpectArea(
+      lasso, {0, -1, 21, 20},
+      [&](double x, double y) {
+        for (const TPoint p : crossings)
+          if (std::abs(std::floor(x) - p.X) <= 1 && std::abs(std::floor(y) - p.Y) <= 1)
+            return false;
+        int winding = 0;
+        for (std::size_t i = 0; i < star.size(); ++i) {
+          const double ax = star[i].X + 0.5, ay = star[i].Y + 0.5;
+          const double bx = star[(i + 1) % star.size()].X + 0.5,
+                       by = star[(i + 1) % star.size()].Y + 0.5;
+          const double side = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+          if (ay <= y && by > y && side > 0) ++winding;
+          if (by <= y && ay > y && side < 0) --winding;
+        }
+        return winding != 0;
+      },
+      "lasso");
+  // Cut to a clip that cuts the ellipse: the same values where both have them.
+  const TCoverage cut = ShapeCoverage(ssEllipse, {3, -2}, {20, 11}, 0, {7, 0, 30, 3});
+  EXPECT_EQ(cut.Box(), (TRect{7, 0, 20, 3}));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 7; x < 20; ++x)
+      ASSERT_EQ(cut.At(x, y), ellipse.At(x, y)) << x << "," << y;
+  // Rectangles keep the whole pixels of their plain region.
+  const TCoverage square = ShapeCoverage(ssRectangle, {2, 3}, {9, 7}, 0, clip);
+  EXPECT_EQ(square.Box(), (TRect{2, 3, 8, 6}));
+  EXPECT_EQ(square.Sum(), 18u * 255u);
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+// Antialiased shapes: each pixel's area inside the ideal shape.
+//
+// Pixel (x, y) of a region is the one whose top-left corner, the path point (x, y), lies inside
+// the shape; its area is the unit square centred there. The shapes are made in those area
+// coordinates (path coordinates plus one half) as polygons fine enough that no chord strays a
+// thousandth of a pixel from the curve, and the polygons' exact area in every pixel is summed
+// edge by edge into an accumulation buffer (each edge adds, to the cells it crosses, the signed
+// area to its right within the row), whose running sum along a row is the winding number
+// integrated over the pixel. This file is built without contracting multiplications and
+// additions, so that the sums are the same on every machine.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "glintrail/geometry/coverage.h"
+#include "glintrail/geometry/uGLRoutines.h"
+
+namespace glintrail {
+namespace {
+
+constexpr double kChordError = 1.0 / 1024;
+constexpr int kMostSegments = 1 << 20;
+
+struct PointF {
+  double x, y;
+};
+
+// How many chords a quarter of a curve of this radius takes.
+int QuarterSegments(double radius) {
+  if (!(radius > kChordError)) return 1;
+  const double step = 2 * std::acos(1 - kChordError / radius);
+  return std::clamp(int(std::ceil(std::numbers::pi / 2 / step)), 1, kMostSegments / 4);
+}
+
+// A quarter ellipse around (cx, cy) with radii (rx, ry), from angle `from` (a multiple of a
+// right angle, y down), the start point left out.
+void AddQuarter(std::vector<PointF>& out, double cx, double cy, double rx, double ry, int from) {
+  const int n = QuarterSegments(std::max(rx, ry));
+  for (int k = 1; k <= n; ++k) {
+    const double a = (from + double(k) / n) * std::numbers::pi / 2;
+    out.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+  }
+}
+
+class Accumulator {
+ public:
+  explicit Accumulator(const TRect& clip)
+      : clip_(clip),
+        width_(clip.Right - clip.Left),
+        height_(clip.Bottom - clip.Top),
+        cells_(std::size_t(width_ + 2) * std::size_t(height_), 0.0) {}
+
+  // One edge, in area coordinates.
+  void Edge(PointF p, PointF q) {
+    if (p.y == q.y) return;
+    const double dir = p.y < q.y ? 1.0 : -1.0;
+    if (p.y > q.y) std::swap(p, q);
+    const double dxdy = (q.x - p.x) / (q.y - p.y);
+    // Rows above and below the clip change nothing inside it.
+    const double top = std::max(p.y, double(clip_.Top)),
+                 bottom = std::min(q.y, double(clip_.Bottom));
+    if (top >= bottom) return;
+    double x = p.x + (top - p.y) * dxdy;
+    for (auto row = std::int64_t(std::floor(top)); double(row) < bottom; ++row) {
+      const double y0 = std::max(double(row), top), y1 = std::min(double(row + 1), bottom);
+      const double xNext = x + (y1 - y0) * dxdy;
+      Span(std::int32_t(row - clip_.Top), x, xNext, (y1 - y0) * dir);
+      x = xNext;
+    }
+  }
+
+  // The running sums, nonzero winding, into a coverage of the clip.
+  TCoverage Finish() const {
+    TCoverage c(clip_);
+    for (std::int32_t y = 0; y < height_; ++y) {
+      const double* cell = Row(y);
+      std::uint8_t* out = c.Row(y);
+      double sum = 0;
+      for (std::int32_t x = 0; x < width_; ++x) {
+        sum += cell[x];
+        const double cover = std::min(std::fabs(sum), 1.0);
+        out[x] = std::uint8_t(std::lround(cover * 255));
+      }
+    }
+    return c;
+  }
+
+ private:
+  double* Row(std::int32_t y) { return cells_.data() + std::size_t(y) * std::size_t(width_ + 2); }
+  const double* Row(std::int32_t y) const {
+    return cells_.data() + std::size_t(y) * std::size_t(width_ + 2);
+  }
+
+  // An edge's stretch within one row, from x0 to x1 (area coordinates), of height d (signed by
+  // its direction), cut where it leaves the clip: left of it the edge winds every pixel of the
+  // row (all of its height goes to the running sum from the first cell), right of it nothing.
+  void Span(std::int32_t row, double x0, double x1, double d) {
+    const double left = clip_.Left, right = clip_.Right;
+    const auto between = [x0, x1](double c) {
+      return std::min(x0, x1) < c && c < std::max(x0, x1);
+    };
+    double cuts[4];
+    int n = 0;
+    cuts[n++] = x0;
+    for (const double c : x0 <= x1 ? std::array{left, right} : std::array{right, left})
+      if (between(c)) cuts[n++] = c;
+    cuts[n] = x1;
+    double* cell = Row(row);
+    for (int i = 0; i < n; ++i) {
+      const double a = cuts[i], b = cuts[i + 1];
+      const double h = x1 == x0 ? d : d * (b - a) / (x1 - x0);
+      if (std::max(a, b) <= left) {
+        cell[0] += h;
+      } else if (std::min(a, b) < right) {
+        Inside(cell, a - left, b - left, h);
+      }
+    }
+  }
+
+  // A stretch within the clip, in cell coordinates: each cell it crosses gets the part of d to
+  // the right of the edge within it; what lies right of the cell is carried by the running sum.
+  void Inside(double* cell, double x0, double x1, double d) {
+    if (x0 > x1) std::swap(x0, x1);
+    const double floor0 = std::floor(x0);
+    const auto i0 = std::int32_t(floor0);
+    const double ceil1 = std::max(std::ceil(x1), floor0 + 1);
+    const auto i1 = std::int32_t(ceil1);  // one past the last cell crossed
+    if (i1 == i0 + 1) {                   // within one cell: the area right of the edge's middle
+      const double mid = 0.5 * (x0 + x1) - floor0;
+      Add(cell, i0, d * (1 - mid));
+      Add(cell, i0 + 1, d * mid);
+      return;
+    }
+    // Across cells: the edge's area grows linearly between x0 and x1.
+    const double s = 1 / (x1 - x0);
+    const double f0 = x0 - floor0;
+    const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+    const double f1 = x1 - ceil1 + 1;
+    const double am = 0.5 * s * f1 * f1;
+    Add(cell, i0, d * a0);
+    if (i1 == i0 + 2) {
+      Add(cell, i0 + 1, d * (1 - a0 - am));
+    } else {
+      const double a1 = s * (1.5 - f0);
+      Add(cell, i0 + 1, d * (a1 - a0));
+      for (std::int32_t i = i0 + 2; i < i1 - 1; ++i)
+        Add(cell, i, d * s);
+      const double a2 = a1 + (i1 - i0 - 3) * s;
+      Add(cell, i1 - 1, d * (1 - a2 - am));
+    }
+    Add(cell, i1, d * am);
+  }
+
+  void Add(double* cell, std::int32_t i, double v) const {
+    if (i <= width_ + 1) cell[i] += v;
+  }
+
+  TRect clip_;
+  std::int32_t width_, height_;
+  std::vector<double> cells_;
+};
+
+TRect Intersect(const TRect& a, const TRect& b) {
+  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom)};
+  return r.Left < r.Right && r.Top < r.Bottom ? r : TRect{};
+}
+
+// The polygon's coverage within the clip, cut to the polygon's own box.
+TCoverage Rasterise(const std::vector<PointF>& polygon, const TRect& clip) {
+  if (polygon.size() < 3) return {};
+  double l = polygon[0].x, t = polygon[0].y, r = l, b = t;
+  for (const PointF& p : polygon) {
+    l = std::min(l, p.x);
+    r = std::max(r, p.x);
+    t = std::min(t, p.y);
+    b = std::max(b, p.y);
+  }
+  const auto at = [](double v) {
+    return std::int32_t(std::clamp(v, double(INT32_MIN / 2), double(INT32_MAX / 2)));
+  };
+  const TRect box =
+      Intersect({at(std::floor(l)), at(std::floor(t)), at(std::ceil(r)), at(std::ceil(b))}, clip);
+  if (box.Left >= box.Right) return {};
+  Accumulator acc(box);
+  for (std::size_t i = 0; i < polygon.size(); ++i)
+    acc.Edge(polygon[i], polygon[(i + 1) % polygon.size()]);
+  return acc.Finish();
+}
+
+}  // namespace
+
+TCoverage PolygonCoverage(std::span<const TPoint> points, const TRect& clip) {
+  std::vector<PointF> polygon;
+  polygon.reserve(points.size());
+  for (const TPoint& p : points)
+    polygon.push_back({p.X + 0.5, p.Y + 0.5});
+  return Rasterise(polygon, clip);
+}
+
+TCoverage ShapeCoverage(TSelectionShapeType shape, TPoint p1, TPoint p2, long double roundFactor,
+                        const TRect& clip) {
+  TRect box{std::min(p1.X, p2.X), std::min(p1.Y, p2.Y), std::max(p1.X, p2.X), std::max(p1.Y, p2.Y)};
+  std::int32_t cornerW = 0, cornerH = 0;
+  switch (shape) {
+    case ssEllipse:
+      break;
+    case ssCircle:
+      box = CalculateCircleRgnBox(p1, p2);
+      break;
+    case ssRoundRect:
+      cornerW = CornerSize(roundFactor, p1.X, p2.X);
+      cornerH = CornerSize(roundFactor, p1.Y, p2.Y);
+      break;
+    case ssRoundSquare:
+      box = CalculateSquareRgnBox(p1, p2);
+      cornerW = CornerSize(roundFactor, box.Left, box.Right);
+      cornerH = CornerSize(roundFactor, box.Top, box.Bottom);
+      break;
+    default: {  // rectangles and squares have no curve: their pixels are whole
+      TPoint a = p1, b = p2;
+      gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
+      gdi::BeginPath(dc.get());
+      DrawGeometricShape(dc.get(), shape, a, b, roundFactor);
+      gdi::EndPath(dc.get());
+      const gdi::UniqueRgn region(gdi::PathToRegion(dc.get()));
+      TRect regionBox{};
+      gdi::GetRgnBox(region.get(), &regionBox);
+      return TCoverage::FromRegion(region.get(), Intersect(regionBox, clip));
+    }
+  }
+  if (box.Left == box.Right || box.Top == box.Bottom) return {};
+  // The path's box is the shape's less its last column and row; in area coordinates its
+  // corners are pixel centres.
+  const double l = box.Left + 0.5, t = box.Top + 0.5, r = box.Right - 0.5, b = box.Bottom - 0.5;
+  const bool ellipse = shape == ssEllipse || shape == ssCircle;
+  const double rx = ellipse ? (r - l) / 2 : std::min(std::fabs(double(cornerW)), r - l) / 2;
+  const double ry = ellipse ? (b - t) / 2 : std::min(std::fabs(double(cornerH)), b - t) / 2;
+  std::vector<PointF> polygon;
+  if (rx <= 0 || ry <= 0) {  // no rounding: the rectangle of the path
+    polygon = {{r, t}, {l, t}, {l, b}, {r, b}};
+  } else {
+    // Corners clockwise on the screen from the right: each quarter around its centre.
+    polygon.push_back({r, b - ry});
+    AddQuarter(polygon, r - rx, b - ry, rx, ry, 0);
+    polygon.push_back({l + rx, b});
+    AddQuarter(polygon, l + rx, b - ry, rx, ry, 1);
+    polygon.push_back({l, t + ry});
+    AddQuarter(polygon, l + rx, t + ry, rx, ry, 2);
+    polygon.push_back({r - rx, t});
+    AddQuarter(polygon, r - rx, t + ry, rx, ry, 3);
+  }
+  return Rasterise(polygon, clip);
+}
+
+}  // namespace glintrail
