@@ -199,9 +199,9 @@ void TSelectionCreator::CloseLasso(TShiftState shift) {
     work.push_back(TransformPoint(SubtractPoints(v, FStartPoint), FZoomFactor, true));
   CancelCreation();
   // Fewer than three points enclose nothing: as a click without a drag.
-  Hand(work.size() >= 3 ? gdi::CreatePolygonRgn(work.data(), int(work.size()), gdi::WINDING)
-                        : nullptr,
-       shift);
+  if (work.size() < 3) return Hand(nullptr, shift);
+  Hand(gdi::CreatePolygonRgn(work.data(), int(work.size()), gdi::WINDING), shift,
+       [&work](const TRect& clip) { return PolygonCoverage(work, clip); });
 }
 
 void TSelectionCreator::MouseDoubleClick(vcl::TObject* sender, TShiftState shift, std::int32_t x,
@@ -216,11 +216,38 @@ void TSelectionCreator::MouseDoubleClick(vcl::TObject* sender, TShiftState shift
   MouseDown(sender, vcl::mbLeft, shift, x, y);
 }
 
-void TSelectionCreator::Hand(HRGN piece, TShiftState shift) {
+TRect TSelectionCreator::SoftClip() const {
+  if (AntialiasBounds.Left < AntialiasBounds.Right && AntialiasBounds.Top < AntialiasBounds.Bottom)
+    return AntialiasBounds;
+  if (FSelectionManager != nullptr) {
+    const TRect bounds = FSelectionManager->BoundsBox();
+    if (bounds.Left < bounds.Right) return bounds;
+  }
+  return {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+}
+
+void TSelectionCreator::Hand(HRGN piece, TShiftState shift,
+                             const std::function<TCoverage(const TRect&)>& soft) {
   // The region is released whatever a handler does.
   gdi::UniqueRgn owned(piece);
-  if (FSelectionManager != nullptr) FSelectionManager->LoadRegion(owned.get(), shift);
+  if (Antialias && soft && piece != nullptr) {
+    try {
+      FSoftPiece = std::make_unique<TCoverage>(soft(SoftClip()));
+    } catch (const std::length_error&) {
+      FSoftPiece.reset();  // beyond what a coverage holds: the plain shape
+    }
+  }
+  const TSelectionMode mode = vcl::InShift(shift, vcl::ssShift)  ? smAdd
+                              : vcl::InShift(shift, vcl::ssCtrl) ? smSubtract
+                                                                 : smReplace;
+  if (FSelectionManager != nullptr) {
+    if (FSoftPiece)
+      FSelectionManager->LoadCoverage(*FSoftPiece, mode);
+    else
+      FSelectionManager->LoadRegion(owned.get(), shift);
+  }
   if (OnSelectionChange) OnSelectionChange(this, owned.get());
+  FSoftPiece.reset();
 }
 
 // --- The drag shapes ----------------------------------------------------------------------------
@@ -273,7 +300,15 @@ void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
   }
   HRGN piece = FRubberBand;
   FRubberBand = nullptr;
-  Hand(piece, shift);
+  const TSelectionShapeType shape = SelectionShapeType;
+  const bool curved =
+      shape == ssEllipse || shape == ssCircle || shape == ssRoundRect || shape == ssRoundSquare;
+  const long double round = static_cast<long double>(FRoundValue) / 100;
+  Hand(piece, shift,
+       curved ? std::function<TCoverage(const TRect&)>([=, this](const TRect& clip) {
+         return ShapeCoverage(shape, FDragStart, FDragEnd, round, clip);
+       })
+              : nullptr);
 }
 
 }  // namespace glintrail

@@ -3,6 +3,8 @@
 
 #include "glintrail/platform/gdi/export.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "glintrail/components/uGLSelectionManager.h"
@@ -26,6 +28,16 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   void SetRoundValue(std::uint8_t value);
   TSelectionManager* SelectionManager() const { return FSelectionManager; }
   void SetSelectionManager(TSelectionManager* value);
+  // An addition for soft selections (false: every shape is whole pixels, as specified): the
+  // ellipse, circle, rounded shapes and lassos are handed as antialiased pieces, each pixel
+  // covered by its area inside the ideal shape; rectangles and squares stay whole pixels.
+  bool Antialias = false;
+  // Where antialiased pieces are made, in work coordinates; empty: the manager's drawing bounds
+  // (or, without them, the shape's own box).
+  TRect AntialiasBounds{};
+  // While OnSelectionChange runs for an antialiased shape: its piece (the region handed is the
+  // plain shape). nullptr otherwise.
+  const TCoverage* SoftPiece() const { return FSoftPiece.get(); }
 
   // A shape is being dragged out.
   bool Creating() const { return FCreating; }
@@ -62,7 +74,10 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   void LassoDown(TShiftState shift, TPoint p);
   void LassoMove(TPoint p);
   void CloseLasso(TShiftState shift);
-  void Hand(HRGN piece, TShiftState shift);
+  // Hands the piece (and, with Antialias, its soft form made by `soft`) to the manager and the
+  // handlers.
+  void Hand(HRGN piece, TShiftState shift, const std::function<TCoverage(const TRect&)>& soft = {});
+  TRect SoftClip() const;
   // A creation begun with one kind of tool (drag shape, lasso, polygon lasso) ends when the shape
   // type is switched to another kind: the next event starts afresh.
   void DropCreationOfOtherTool();
@@ -80,6 +95,7 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   TSelectionManager* FSelectionManager = nullptr;
   bool FCreating = false;
   int FCreatingKind = 0;  // ToolKind() when the creation began
+  std::unique_ptr<TCoverage> FSoftPiece;
 };
 
 }  // namespace glintrail

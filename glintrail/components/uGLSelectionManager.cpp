@@ -351,6 +351,10 @@ bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t),
   return true;
 }
 
+TRect TSelectionManager::BoundsBox() const {
+  return BoxOf(FBoundsRegion);
+}
+
 TRect TSelectionManager::CoverageBox(const TRect& need) const {
   const TRect base = FCoverage                  ? FCoverage->Box()
                      : FBoundsRegion != nullptr ? BoxOf(FBoundsRegion)

@@ -87,6 +87,9 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // The same for a piece already made (an antialiased shape, say).
   void LoadCoverage(const TCoverage& piece, TSelectionMode mode);
 
+  // The drawing bounds' box (empty without bounds).
+  TRect BoundsBox() const;
+
   // Borrows the bounds region; with clip set, clips the selection to it now.
   void DrawingBounds(HRGN rgn, bool clip);
   // The bounds are about to release this region: stop borrowing it.

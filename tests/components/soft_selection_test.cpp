@@ -204,5 +204,45 @@ TEST_F(SoftSelectionTest, PlainSelectionsStayPlainAndBadInputChangesNothing) {
   EXPECT_EQ(Selection(), before);
 }
 
+// With Antialias the creator's curved shapes and lassos arrive soft, exactly the piece the shape
+// functions make; rectangles stay whole pixels; Shift adds and Ctrl cuts as for plain shapes.
+TEST_F(SoftSelectionTest, AntialiasedShapesArriveAsTheirAreaCoverage) {
+  creator->Antialias = true;
+  const TRect bounds{0, 0, kW, kH};
+  creator->SelectionShapeType = ssRectangle;
+  Drag({10, 10}, {40, 30});
+  EXPECT_EQ(manager->GetCoverage(), nullptr);
+
+  creator->SelectionShapeType = ssRoundRect;
+  Drag({5, 8}, {60, 50});
+  ASSERT_NE(manager->GetCoverage(), nullptr);
+  const TCoverage expected =
+      ShapeCoverage(ssRoundRect, {5, 8}, {60, 50}, creator->RoundValue() / 100.0L, bounds);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      ASSERT_EQ(manager->GetCoverage()->At(x, y), expected.At(x, y)) << x << "," << y;
+
+  // Ctrl cuts a soft lasso out of it: min(a, 255 - b).
+  creator->SelectionShapeType = ssLasso;
+  const std::vector<TPoint> stroke{{20, 20}, {50, 25}, {30, 45}};
+  Key(vcl::VK_CONTROL, true);
+  Press(stroke[0].X, stroke[0].Y, vcl::MK_CONTROL);
+  Move(stroke[1].X, stroke[1].Y, vcl::MK_LBUTTON | vcl::MK_CONTROL);
+  Release(stroke[2].X, stroke[2].Y, vcl::MK_CONTROL);
+  Key(vcl::VK_CONTROL, false);
+  const TCoverage cut = PolygonCoverage(stroke, bounds);
+  const TCoverage* c = manager->GetCoverage();
+  ASSERT_NE(c, nullptr);
+  int partial = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      ASSERT_EQ(c->At(x, y), std::min(expected.At(x, y), std::uint8_t(255 - cut.At(x, y))));
+      ASSERT_EQ(gdi::PtInRegion(manager->GetRegion(), x, y) != 0, c->At(x, y) >= 128);
+      partial += c->At(x, y) > 0 && c->At(x, y) < 255;
+    }
+  EXPECT_GT(partial, 100);
+  creator->Antialias = false;
+}
+
 }  // namespace
 }  // namespace glintrail
