@@ -542,6 +542,47 @@ void BM_Paired_ShiftAdd_vs_Floor_Large(benchmark::State& state) {
       traceMs > 0 ? state.counters["yardstick_ms"].value / traceMs : 0;
 }
 
+// An ellipse of 2000 x 1500 dragged out on the large picture, from the release to the outline
+// drawn (at the tick after the change, as specified): antialiased beside plain.
+void BM_Paired_AntialiasedEllipse_vs_Plain(benchmark::State& state) {
+  Scene scene(kLargeW, kLargeH);
+  scene.creator->SelectionShapeType = ssEllipse;  // dragged from its centre
+  const auto pressAndMove = [&](bool antialias) {
+    scene.creator->Antialias = antialias;
+    scene.manager->LoadRegion(nullptr, {});
+    scene.Send(vcl::WM_LBUTTONDOWN, 2000, 1500, vcl::MK_LBUTTON);
+    scene.Send(vcl::WM_MOUSEMOVE, 2990, 2240, vcl::MK_LBUTTON);
+  };
+  const auto release = [&] {
+    scene.Send(vcl::WM_LBUTTONUP, 3000, 2250, 0);
+    scene.manager->TimerTick(nullptr);
+  };
+  Paired(
+      state, [&] { pressAndMove(true); }, release, [&] { pressAndMove(false); }, release);
+  scene.creator->Antialias = true;
+  pressAndMove(true);
+  release();
+  state.counters["soft"] = scene.manager->GetCoverage() != nullptr;
+}
+
+// A plain rectangle added to a soft selection of the large picture (a feathered ellipse): the
+// cost follows the rectangle (side 100 or 1000), not the picture.
+void BM_AddRectangleToSoftSelection(benchmark::State& state) {
+  Scene scene(kLargeW, kLargeH);
+  const gdi::UniqueRgn ellipse(LargeEllipse());
+  scene.manager->LoadRegion(ellipse.get(), {});
+  scene.manager->FeatherSelection(8);
+  const auto side = std::int32_t(state.range(0));
+  const gdi::UniqueRgn rect(gdi::CreateRectRgn(100, 100, 100 + side, 100 + side));
+  for (auto _ : state) {
+    scene.manager->LoadRegion(rect.get(), vcl::ssShift);
+    state.PauseTiming();
+    scene.manager->LoadRegion(rect.get(), vcl::ssCtrl);  // back as it was
+    state.ResumeTiming();
+  }
+  state.counters["soft"] = scene.manager->GetCoverage() != nullptr;
+}
+
 void BM_Paired_AnimationStep_vs_PlainLoop(benchmark::State& state) {
   const Input& input = BlobInput(int(state.range(0)));
   Scene scene(input.mask.width, input.mask.height);
@@ -558,6 +599,8 @@ void MorphologyArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"noise", "n"})->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_Paired_AntialiasedEllipse_vs_Plain)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AddRectangleToSoftSelection)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paired_ZoomedTick_vs_Trace)
     ->ArgName("zoom")
     ->Arg(0)

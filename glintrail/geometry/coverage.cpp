@@ -135,10 +135,33 @@ void TCoverage::Reframe(const TRect& box) {
 
 void TCoverage::CombineRegion(HRGN piece, int mode) {
   if (bytes_.empty()) return;
-  if (mode == gdi::RGN_AND) {
-    TCoverage inside = FromRegion(piece, box_);
-    for (std::size_t i = 0; i < bytes_.size(); ++i)
-      bytes_[i] &= inside.bytes_[i];  // 255 keeps, 0 clears
+  if (mode == gdi::RGN_AND) {  // every pixel outside the piece to 0: the gaps between its runs
+    std::int32_t y = 0;        // the rows above y are done
+    const auto clearRows = [this](std::int32_t from, std::int32_t to) {
+      for (std::int32_t r = std::max(from, 0); r < std::min(to, Height()); ++r)
+        std::memset(Row(r), 0, std::size_t(Width()));
+    };
+    const std::span<const pixman_box32_t> boxes = gdi::RegionBoxes(piece);
+    for (std::size_t i = 0; i < boxes.size();) {
+      std::size_t end = i + 1;
+      while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
+        ++end;
+      const std::int32_t top = std::max(boxes[i].y1 - box_.Top, y),
+                         bottom = std::min(boxes[i].y2 - box_.Top, Height());
+      clearRows(y, top);
+      for (std::int32_t r = std::max(top, 0); r < bottom; ++r) {
+        std::int32_t x = 0;
+        for (std::size_t k = i; k < end; ++k) {
+          const std::int32_t x1 = std::clamp(boxes[k].x1 - box_.Left, 0, Width());
+          if (x1 > x) std::memset(Row(r) + x, 0, std::size_t(x1 - x));
+          x = std::max(x, std::clamp(boxes[k].x2 - box_.Left, 0, Width()));
+        }
+        std::memset(Row(r) + x, 0, std::size_t(Width() - x));
+      }
+      y = std::max(y, bottom);
+      i = end;
+    }
+    clearRows(y, Height());
     return;
   }
   if (piece == nullptr || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF)) return;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -47,10 +48,7 @@ void AddQuarter(std::vector<PointF>& out, double cx, double cy, double rx, doubl
 class Accumulator {
  public:
   explicit Accumulator(const TRect& clip)
-      : clip_(clip),
-        width_(clip.Right - clip.Left),
-        height_(clip.Bottom - clip.Top),
-        cells_(std::size_t(width_ + 2) * std::size_t(height_), 0.0) {}
+      : clip_(clip), width_(clip.Right - clip.Left), height_(clip.Bottom - clip.Top) {}
 
   // One edge, in area coordinates.
   void Edge(PointF p, PointF q) {
@@ -71,27 +69,38 @@ class Accumulator {
     }
   }
 
-  // The running sums, nonzero winding, into a coverage of the clip.
-  TCoverage Finish() const {
+  // The running sums, nonzero winding, into a coverage of the clip. Only the cells edges cross
+  // hold anything: between them a row's sum, and so its value, stays the same.
+  TCoverage Finish() {
+    std::sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+      return a.row != b.row ? a.row < b.row : a.x < b.x;
+    });
     TCoverage c(clip_);
-    for (std::int32_t y = 0; y < height_; ++y) {
-      const double* cell = Row(y);
-      std::uint8_t* out = c.Row(y);
+    const auto level = [](double sum) {
+      return std::uint8_t(std::lround(std::min(std::fabs(sum), 1.0) * 255));
+    };
+    for (std::size_t i = 0; i < cells_.size();) {
+      const std::int32_t row = cells_[i].row;
+      std::uint8_t* out = c.Row(row);
       double sum = 0;
-      for (std::int32_t x = 0; x < width_; ++x) {
-        sum += cell[x];
-        const double cover = std::min(std::fabs(sum), 1.0);
-        out[x] = std::uint8_t(std::lround(cover * 255));
+      while (i < cells_.size() && cells_[i].row == row) {
+        const std::int32_t x = cells_[i].x;
+        for (; i < cells_.size() && cells_[i].row == row && cells_[i].x == x; ++i)
+          sum += cells_[i].value;
+        if (x >= width_) continue;
+        const std::int32_t next =
+            i < cells_.size() && cells_[i].row == row ? std::min(cells_[i].x, width_) : width_;
+        std::memset(out + x, level(sum), std::size_t(next - x));
       }
     }
     return c;
   }
 
  private:
-  double* Row(std::int32_t y) { return cells_.data() + std::size_t(y) * std::size_t(width_ + 2); }
-  const double* Row(std::int32_t y) const {
-    return cells_.data() + std::size_t(y) * std::size_t(width_ + 2);
-  }
+  struct Cell {
+    std::int32_t row, x;
+    double value;
+  };
 
   // An edge's stretch within one row, from x0 to x1 (area coordinates), of height d (signed by
   // its direction), cut where it leaves the clip: left of it the edge winds every pixel of the
@@ -107,21 +116,20 @@ class Accumulator {
     for (const double c : x0 <= x1 ? std::array{left, right} : std::array{right, left})
       if (between(c)) cuts[n++] = c;
     cuts[n] = x1;
-    double* cell = Row(row);
     for (int i = 0; i < n; ++i) {
       const double a = cuts[i], b = cuts[i + 1];
       const double h = x1 == x0 ? d : d * (b - a) / (x1 - x0);
       if (std::max(a, b) <= left) {
-        cell[0] += h;
+        Add(row, 0, h);
       } else if (std::min(a, b) < right) {
-        Inside(cell, a - left, b - left, h);
+        Inside(row, a - left, b - left, h);
       }
     }
   }
 
   // A stretch within the clip, in cell coordinates: each cell it crosses gets the part of d to
   // the right of the edge within it; what lies right of the cell is carried by the running sum.
-  void Inside(double* cell, double x0, double x1, double d) {
+  void Inside(std::int32_t row, double x0, double x1, double d) {
     if (x0 > x1) std::swap(x0, x1);
     const double floor0 = std::floor(x0);
     const auto i0 = std::int32_t(floor0);
@@ -129,8 +137,8 @@ class Accumulator {
     const auto i1 = std::int32_t(ceil1);  // one past the last cell crossed
     if (i1 == i0 + 1) {                   // within one cell: the area right of the edge's middle
       const double mid = 0.5 * (x0 + x1) - floor0;
-      Add(cell, i0, d * (1 - mid));
-      Add(cell, i0 + 1, d * mid);
+      Add(row, i0, d * (1 - mid));
+      Add(row, i0 + 1, d * mid);
       return;
     }
     // Across cells: the edge's area grows linearly between x0 and x1.
@@ -139,27 +147,27 @@ class Accumulator {
     const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
     const double f1 = x1 - ceil1 + 1;
     const double am = 0.5 * s * f1 * f1;
-    Add(cell, i0, d * a0);
+    Add(row, i0, d * a0);
     if (i1 == i0 + 2) {
-      Add(cell, i0 + 1, d * (1 - a0 - am));
+      Add(row, i0 + 1, d * (1 - a0 - am));
     } else {
       const double a1 = s * (1.5 - f0);
-      Add(cell, i0 + 1, d * (a1 - a0));
+      Add(row, i0 + 1, d * (a1 - a0));
       for (std::int32_t i = i0 + 2; i < i1 - 1; ++i)
-        Add(cell, i, d * s);
+        Add(row, i, d * s);
       const double a2 = a1 + (i1 - i0 - 3) * s;
-      Add(cell, i1 - 1, d * (1 - a2 - am));
+      Add(row, i1 - 1, d * (1 - a2 - am));
     }
-    Add(cell, i1, d * am);
+    Add(row, i1, d * am);
   }
 
-  void Add(double* cell, std::int32_t i, double v) const {
-    if (i <= width_ + 1) cell[i] += v;
+  void Add(std::int32_t row, std::int32_t x, double v) {
+    if (x <= width_ && v != 0) cells_.push_back({row, x, v});
   }
 
   TRect clip_;
   std::int32_t width_, height_;
-  std::vector<double> cells_;
+  std::vector<Cell> cells_;  // what the edges add, cell by cell
 };
 
 TRect Intersect(const TRect& a, const TRect& b) {
