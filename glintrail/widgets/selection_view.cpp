@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,6 +63,14 @@ gdi::UniqueRgn FromQRegion(const QRegion& region) {
   const std::vector<std::byte> data = gdi::PackRegionData(rects);
   return gdi::UniqueRgn(gdi::ExtCreateRegion(nullptr, std::uint32_t(data.size()),
                                              reinterpret_cast<const gdi::RGNDATA*>(data.data())));
+}
+
+// Translucent red over what is not selected: the quick mask's view of a pixel.
+QRgb UnderQuickMask(QRgb rgba, int selected) {
+  const int veil = (255 - selected) / 2;  // half opaque where nothing is selected
+  const auto mix = [veil](int c, int red) { return (c * (255 - veil) + red * veil + 127) / 255; };
+  return qRgba(mix(qRed(rgba), 255), mix(qGreen(rgba), 0), mix(qBlue(rgba), 0),
+               std::max(qAlpha(rgba), veil));
 }
 
 // The picture as the view shows it: a bitmap (the picture at its own size, or reduced) drawn
@@ -136,6 +145,26 @@ bool KnownFormat(const QString& path) {
 
 }  // namespace
 
+// The selection as a history step keeps it: its region, and a soft selection's coverage, packed
+// (a mask is mostly long runs, so a step of a large picture stays small).
+struct SelectionView::Snapshot {
+  QRegion region;
+  QRect box;  // the coverage's box; empty for a plain selection
+  QByteArray coverage;
+  bool operator==(const Snapshot&) const = default;
+
+  static Snapshot Of(TSelectionManager& manager) {
+    Snapshot s{ToQRegion(manager.GetRegion()), {}, {}};
+    if (const TCoverage* c = manager.GetCoverage(); c != nullptr && !c->Bytes().empty()) {
+      const TRect& b = c->Box();
+      s.box = QRect(b.Left, b.Top, c->Width(), c->Height());
+      s.coverage = qCompress(reinterpret_cast<const uchar*>(c->Bytes().data()),
+                             qsizetype(c->Bytes().size()), 1);
+    }
+    return s;
+  }
+};
+
 struct SelectionView::Parts {
   std::shared_ptr<QtBackend> backend;  // when this view's kind installed it
   std::unique_ptr<vcl::TComponent> form;
@@ -156,13 +185,14 @@ struct SelectionView::Parts {
   bool contiguous = true;
   CombineMode combineMode = CombineMode::Replace;
   QString changeName;  // what the change under way is called in the history
+  bool quickMask = false;
 
   // The history: the selection after the last step, and the steps either way.
   struct Entry {
-    QRegion before, after;
+    std::shared_ptr<const Snapshot> before, after;
     QString name;
   };
-  QRegion recorded;
+  std::shared_ptr<const Snapshot> recorded = std::make_shared<Snapshot>();
   std::deque<Entry> undoSteps, redoSteps;
   int historyLimit = 100;
   QUndoStack* stack = nullptr;
@@ -206,26 +236,64 @@ struct SelectionView::Parts {
     return s > 0 ? double(s) : 1.0 / double(-s);
   }
   void ShowPicture();
+  // The picture with the quick mask's veil.
+  QImage Veiled() const {
+    QImage out = image;
+    const QImage mask = Mask();
+    for (int y = 0; y < out.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+      const uchar* selected = mask.constScanLine(y);
+      for (int x = 0; x < out.width(); ++x)
+        row[x] = UnderQuickMask(row[x], selected[x]);
+    }
+    return out;
+  }
+  // How much of each picture pixel is selected.
+  QImage Mask() const {
+    QImage mask(image.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    if (const TCoverage* c = manager->GetCoverage()) {
+      for (int y = 0; y < mask.height(); ++y) {
+        uchar* row = mask.scanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+          row[x] = c->At(x, y);
+      }
+      return mask;
+    }
+    RegionToMask(manager->GetRegion(), mask.bits(), mask.width(), mask.height(),
+                 mask.bytesPerLine());
+    return mask;
+  }
 };
 
 // A step of the selection's history on the host's undo stack.
 class SelectionView::Step : public QUndoCommand {
  public:
-  Step(SelectionView* view, QRegion before, QRegion after, const QString& text)
+  Step(SelectionView* view, std::shared_ptr<const Snapshot> before,
+       std::shared_ptr<const Snapshot> after, const QString& text)
       : QUndoCommand(text), view_(view), before_(std::move(before)), after_(std::move(after)) {}
-  void undo() override { view_->Restore(before_); }
+  void undo() override { view_->Restore(*before_); }
   void redo() override {
-    if (pushed_) view_->Restore(after_);
+    if (pushed_) view_->Restore(*after_);
     pushed_ = true;  // pushing calls redo: the change is already made
   }
 
  private:
   SelectionView* view_;
-  QRegion before_, after_;
+  std::shared_ptr<const Snapshot> before_, after_;
   bool pushed_ = false;
 };
 
 void SelectionView::Parts::ShowPicture() {
+  if (quickMask) {  // the picture under its veil, shown as the picture is
+    const QImage plain = image;
+    image = Veiled();
+    quickMask = false;
+    ShowPicture();
+    quickMask = true;
+    image = plain;
+    return;
+  }
   const int s = Scale();
   shownScale = s;
   view->Surface().SetDeviceResolution(s > 0);
@@ -289,8 +357,12 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
     const Qt::KeyboardModifiers keys =
         (vcl::GetKeyState(vcl::VK_SHIFT) < 0 ? Qt::ShiftModifier : Qt::NoModifier) |
         (vcl::GetKeyState(vcl::VK_CONTROL) < 0 ? Qt::ControlModifier : Qt::NoModifier);
-    q.Named(tr(kNames[std::min<int>(q.creator->SelectionShapeType, 7)]),
-            [&] { q.manager->LoadRegionWith(piece, q.ModeFor(keys)); });
+    q.Named(tr(kNames[std::min<int>(q.creator->SelectionShapeType, 7)]), [&] {
+      if (const TCoverage* soft = q.creator->SoftPiece())
+        q.manager->LoadCoverage(*soft, q.ModeFor(keys));
+      else
+        q.manager->LoadRegionWith(piece, q.ModeFor(keys));
+    });
   };
   p.manager->OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, std::int32_t,
                                   std::int32_t) {
@@ -408,10 +480,11 @@ void SelectionView::WandClick(QPoint pixel, Qt::KeyboardModifiers keys) {
 
 void SelectionView::Changed(const QString& name) {
   Parts& p = *parts_;
+  if (p.quickMask) p.ShowPicture();  // the veil follows the selection
   if (!p.restoring) {
-    QRegion after = selection();
-    if (after != p.recorded) {
-      QRegion before = std::exchange(p.recorded, after);
+    auto after = std::make_shared<const Snapshot>(Snapshot::Of(*p.manager));
+    if (!(*after == *p.recorded)) {
+      std::shared_ptr<const Snapshot> before = std::exchange(p.recorded, after);
       if (p.stack != nullptr) {  // the stack signals what can be undone
         p.stack->push(new Step(this, std::move(before), std::move(after), name));
       } else {
@@ -428,12 +501,21 @@ void SelectionView::Changed(const QString& name) {
   emit selectionChanged();
 }
 
-void SelectionView::Restore(const QRegion& selection) {
+void SelectionView::Restore(const Snapshot& selection) {
   Parts& p = *parts_;
   p.restoring = true;
-  gdi::UniqueRgn region(FromQRegion(selection));
-  p.manager->LoadRegion(selection.isEmpty() ? nullptr : region.get(), {});  // reports the change
-  p.recorded = selection;
+  if (!selection.coverage.isEmpty()) {
+    const QByteArray bytes = qUncompress(selection.coverage);
+    const QRect& b = selection.box;
+    p.manager->LoadCoverage(
+        TCoverage::FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), b.width(),
+                             b.height(), b.width(), {b.x(), b.y()}),
+        smReplace);
+  } else {
+    gdi::UniqueRgn region(FromQRegion(selection.region));
+    p.manager->LoadRegion(selection.region.isEmpty() ? nullptr : region.get(), {});
+  }
+  p.recorded = std::make_shared<const Snapshot>(selection);  // reports the change
   p.restoring = false;
 }
 
@@ -462,7 +544,7 @@ void SelectionView::Walk(bool back) {
   if (from.empty()) return;
   Parts::Entry step = std::move(from.back());
   from.pop_back();
-  Restore(back ? step.before : step.after);
+  Restore(back ? *step.before : *step.after);
   to.push_back(std::move(step));
   if (to.size() == 1) emit back ? canRedoChanged(true) : canUndoChanged(true);
   if (from.empty()) emit back ? canUndoChanged(false) : canRedoChanged(false);
@@ -543,20 +625,41 @@ qint64 SelectionView::selectedPixelCount() const {
   return count;
 }
 
+qreal SelectionView::selectedCoverage() const {
+  if (const TCoverage* c = parts_->manager->GetCoverage()) return qreal(c->Sum()) / 255;
+  return qreal(selectedPixelCount());
+}
+
 QImage SelectionView::selectedImage(bool crop) const {
   const QImage& image = parts_->image;
   QImage out(image.size(), QImage::Format_ARGB32);
   out.fill(Qt::transparent);
-  ForEachRunInPicture(parts_->manager->GetRegion(), image.size(), [&](int y, int x1, int x2) {
-    const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    std::copy(from + x1, from + x2, reinterpret_cast<QRgb*>(out.scanLine(y)) + x1);
-  });
+  if (const TCoverage* c = parts_->manager->GetCoverage()) {
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if (const int a = c->At(x, y); a != 0)
+          to[x] = (from[x] & 0x00FFFFFFu) | (QRgb((qAlpha(from[x]) * a + 127) / 255) << 24);
+    }
+  } else {
+    ForEachRunInPicture(parts_->manager->GetRegion(), image.size(), [&](int y, int x1, int x2) {
+      const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      std::copy(from + x1, from + x2, reinterpret_cast<QRgb*>(out.scanLine(y)) + x1);
+    });
+  }
   if (!crop) return out;
-  return out.copy(selectionBounds() & QRect(QPoint(0, 0), image.size()));
+  // A soft selection's bounds are those of every pixel it touches, not only its region's.
+  QRect bounds = selectionBounds();
+  if (const TCoverage* c = parts_->manager->GetCoverage()) {
+    const TRect& b = c->Box();
+    bounds = QRect(b.Left, b.Top, c->Width(), c->Height());
+  }
+  return out.copy(bounds & QRect(QPoint(0, 0), image.size()));
 }
 
 void SelectionView::showEvent(QShowEvent* event) {
-  parts_->manager->Animate = true;
+  parts_->manager->Animate = !parts_->quickMask;
   if (parts_->Scale() != parts_->shownScale) parts_->ShowPicture();  // a screen of another ratio
   QWidget::showEvent(event);
 }
@@ -575,11 +678,12 @@ void SelectionView::setImage(const QImage& image) {
   Parts& p = *parts_;
   p.image = image.convertToFormat(QImage::Format_ARGB32);
   p.control->DrawingBounds().SetDimensions(p.image.width(), p.image.height());
+  p.creator->AntialiasBounds = {0, 0, p.image.width(), p.image.height()};
   p.ShowPicture();
   p.restoring = true;  // a new picture starts a new history
   p.manager->LoadRegion(nullptr, {});
   p.restoring = false;
-  p.recorded = QRegion();
+  p.recorded = std::make_shared<const Snapshot>();
   const bool hadUndo = canUndo(), hadRedo = canRedo();
   p.undoSteps.clear();
   p.redoSteps.clear();
@@ -733,13 +837,32 @@ QPainterPath SelectionView::selectionPath() const {
 }
 
 QImage SelectionView::selectionMask() const {
-  const QImage& image = parts_->image;
-  QImage mask(image.size(), QImage::Format_Alpha8);
-  mask.fill(0);
-  ForEachRunInPicture(parts_->manager->GetRegion(), image.size(), [&](int y, int x1, int x2) {
-    std::fill(mask.scanLine(y) + x1, mask.scanLine(y) + x2, uchar(255));
+  return parts_->Mask();
+}
+
+bool SelectionView::setSelectionMask(const QImage& mask, CombineMode mode) {
+  Parts& p = *parts_;
+  if (mask.size() != p.image.size()) {
+    p.error = tr("The mask is %1 x %2 pixels, the picture %3 x %4")
+                  .arg(mask.width())
+                  .arg(mask.height())
+                  .arg(p.image.width())
+                  .arg(p.image.height());
+    return false;
+  }
+  if (mask.isNull()) {
+    p.error = tr("There is no picture to select in");
+    return false;
+  }
+  const QImage bytes =
+      mask.format() == QImage::Format_Grayscale8 || mask.format() == QImage::Format_Alpha8
+          ? mask
+          : mask.convertToFormat(QImage::Format_Alpha8);
+  p.Named(tr("Set Selection Mask"), [&] {
+    p.manager->LoadMask(bytes.constBits(), bytes.width(), bytes.height(), bytes.bytesPerLine(),
+                        {0, 0}, TSelectionMode(int(mode)));
   });
-  return mask;
+  return true;
 }
 
 void SelectionView::setSelection(const QRegion& region) {
@@ -773,6 +896,35 @@ void SelectionView::shrink(int pixels) {
 
 void SelectionView::border(int pixels) {
   parts_->Named(tr("Border Selection"), [&] { parts_->manager->BorderSelection(pixels); });
+}
+
+bool SelectionView::feather(qreal radius) {
+  bool done = false;
+  parts_->Named(tr("Feather"), [&] { done = parts_->manager->FeatherSelection(double(radius)); });
+  return done;
+}
+
+bool SelectionView::antialias() const {
+  return parts_->creator->Antialias;
+}
+
+void SelectionView::setAntialias(bool on) {
+  parts_->creator->Antialias = on;
+}
+
+bool SelectionView::quickMask() const {
+  return parts_->quickMask;
+}
+
+void SelectionView::setQuickMask(bool on) {
+  Parts& p = *parts_;
+  if (on == p.quickMask) return;
+  p.quickMask = on;
+  // The dashes give way to the veil, and come back with the picture.
+  p.manager->Animate = !on && isVisible();
+  if (on) p.manager->ClearAll(false);
+  p.ShowPicture();
+  if (!on) p.manager->TimerTick(nullptr);
 }
 
 }  // namespace glintrail::qt

@@ -28,6 +28,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   Q_PROPERTY(int rounding READ rounding WRITE setRounding)
   Q_PROPERTY(int zoom READ zoom WRITE setZoom)
   Q_PROPERTY(QPoint scroll READ scroll WRITE setScroll)
+  Q_PROPERTY(bool antialias READ antialias WRITE setAntialias)
+  Q_PROPERTY(bool quickMask READ quickMask WRITE setQuickMask)
 
  public:
   // The tools. The drag shapes and the lassos are drawn with the pointer; the polygon lasso takes
@@ -94,16 +96,33 @@ class GLINTRAIL_API SelectionView : public QWidget {
   QPoint scroll() const;
   void setScroll(QPoint position);
 
+  // Soft selections. With antialias the ellipse, circle, rounded shapes and lassos select each
+  // edge pixel by its area inside the shape (rectangles and the wand stay whole pixels);
+  // feather() blurs the selection's edge; a painted mask can be loaded. A soft selection's
+  // region, outline and count are its pixels selected 50 % or more. The quick mask shows how much
+  // of each pixel is selected: a translucent red over what is not, the dashes hidden meanwhile.
+  bool antialias() const;
+  void setAntialias(bool on);
+  bool quickMask() const;
+  void setQuickMask(bool on);
+
   // The selection in picture coordinates: as a region, as its outline (odd-even filled), and as
-  // an alpha mask of the picture's size (255 selected, 0 not).
+  // an alpha mask of the picture's size (how much of each pixel is selected, 0 to 255).
   QRegion selection() const;
   QPainterPath selectionPath() const;
   QImage selectionMask() const;
   void setSelection(const QRegion& region);
-  // The selection's bounding rectangle (empty without one), its pixels counted in 64 bits, and
-  // the picture's selected pixels (ARGB, transparent elsewhere), cut to the bounds when crop.
+  // A painted mask of the picture's size (its alpha, or its grey for a Grayscale8 image: how much
+  // of each pixel to select), combined by the mode; false, changing nothing and with the reason
+  // in errorString(), for a mask of another size.
+  bool setSelectionMask(const QImage& mask, CombineMode mode = CombineMode::Replace);
+  // The selection's bounding rectangle (empty without one), its pixels counted in 64 bits (a
+  // soft selection's pixels selected 50 % or more), how many pixels' worth it selects (the sum of
+  // the mask over 255), and the picture's selected pixels (ARGB, their alpha scaled by the mask,
+  // transparent elsewhere), cut to the bounds when crop.
   QRect selectionBounds() const;
   qint64 selectedPixelCount() const;
+  qreal selectedCoverage() const;
   QImage selectedImage(bool crop = true) const;
 
   // Between positions in this widget and picture pixels, exact at every device pixel ratio:
@@ -133,6 +152,9 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void grow(int pixels);
   void shrink(int pixels);
   void border(int pixels);
+  // A Gaussian blur of the selection's edge (sigma = radius / 2); false for a radius that is not
+  // positive, or without a selection.
+  bool feather(qreal radius);
   // The largest zoom at which the whole picture fits the view.
   void zoomToFit();
   void undo();
@@ -155,10 +177,11 @@ class GLINTRAIL_API SelectionView : public QWidget {
 
  private:
   struct Parts;
+  struct Snapshot;
   class Step;
   // A change was made under this name: a history step, and selectionChanged.
   void Changed(const QString& name);
-  void Restore(const QRegion& selection);
+  void Restore(const Snapshot& selection);
   // One step of the view's own history back (undo) or forth (redo).
   void Walk(bool back);
   void WandClick(QPoint picturePixel, Qt::KeyboardModifiers keys);

@@ -476,3 +476,82 @@ TEST(SurfaceViewTest, AViewWithoutABackendWarns) {
 
 }  // namespace
 }  // namespace glintrail::qt
+
+namespace glintrail::qt {
+namespace {
+
+// Soft selections through the view: an antialiased ellipse, a feather, a painted mask, the
+// quick mask, and each of them one step of the history.
+TEST_F(SelectionViewTest, SoftSelectionsAntialiasFeatherMaskAndWalkTheHistory) {
+  QImage picture(160, 120, QImage::Format_ARGB32);
+  picture.fill(qRgba(40, 90, 200, 200));
+  view->setImage(picture);
+  const auto partial = [](const QImage& mask) {
+    int n = 0;
+    for (int y = 0; y < mask.height(); ++y)
+      for (int x = 0; x < mask.width(); ++x)
+        n += mask.constScanLine(y)[x] != 0 && mask.constScanLine(y)[x] != 255;
+    return n;
+  };
+  view->setShape(SelectionView::Shape::Ellipse);
+  view->setAntialias(true);
+  Drag({80, 60}, {120, 90});  // from the centre
+  const QImage ellipse = view->selectionMask();
+  ASSERT_GT(partial(ellipse), 50);
+  const QRegion region = view->selection();
+  const QImage cut = view->selectedImage(false);
+  double sum = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const int a = ellipse.constScanLine(y)[x];
+      sum += a;
+      ASSERT_EQ(region.contains(QPoint(x, y)), a >= 128) << x << "," << y;
+      ASSERT_EQ(qAlpha(cut.pixel(x, y)), (200 * a + 127) / 255) << x << "," << y;
+    }
+  EXPECT_DOUBLE_EQ(view->selectedCoverage(), sum / 255);
+
+  EXPECT_FALSE(view->feather(0));
+  EXPECT_FALSE(view->feather(std::nan("")));
+  EXPECT_TRUE(view->feather(6));
+  const QImage feathered = view->selectionMask();
+  EXPECT_GT(partial(feathered), 2 * partial(ellipse));
+
+  EXPECT_FALSE(view->setSelectionMask(QImage(10, 10, QImage::Format_Grayscale8)));
+  EXPECT_TRUE(view->errorString().contains(QStringLiteral("10 x 10")));
+  EXPECT_EQ(view->selectionMask(), feathered);
+  QImage painted(160, 120, QImage::Format_Grayscale8);
+  painted.fill(0);
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 50; ++x)
+      painted.scanLine(y)[x] = 100;
+  EXPECT_TRUE(view->setSelectionMask(painted, SelectionView::CombineMode::Add));
+  const QImage added = view->selectionMask();
+  EXPECT_EQ(added.constScanLine(20)[20], 100);
+  EXPECT_EQ(added.constScanLine(75)[100], 255);
+  EXPECT_FALSE(view->selection().contains(QPoint(20, 20)));  // below half
+
+  // The quick mask veils what is not selected in red and hides the dashes.
+  view->setQuickMask(true);
+  QCoreApplication::processEvents();
+  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto at = [&](int x, int y) {
+    const QPointF p = view->mapFromPicture(QPointF(x + 0.5, y + 0.5)) * view->devicePixelRatioF();
+    return shot.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+  };
+  EXPECT_GT(qRed(at(150, 5)), qBlue(at(150, 5)));    // not selected: veiled
+  EXPECT_LT(qRed(at(100, 75)), qBlue(at(100, 75)));  // selected: the picture
+  view->setQuickMask(false);
+
+  // Each soft step walks back and forth exactly.
+  view->undo();
+  EXPECT_EQ(view->selectionMask(), feathered);
+  view->undo();
+  EXPECT_EQ(view->selectionMask(), ellipse);
+  view->redo();
+  EXPECT_EQ(view->selectionMask(), feathered);
+  view->redo();
+  EXPECT_EQ(view->selectionMask(), added);
+}
+
+}  // namespace
+}  // namespace glintrail::qt
