@@ -112,6 +112,13 @@ class Tour {
     (of != nullptr ? of : static_cast<QWidget*>(&w_))->grab().save(file);
     std::printf("tour: %s\n", file.toLocal8Bit().constData());
   }
+  // An image the showcase made (not a screenshot), saved with the shots.
+  void Save(const QString& name, const QImage& image) {
+    const QString file = QDir(dir_).filePath(
+        QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name));
+    image.save(file);
+    std::printf("tour: %s\n", file.toLocal8Bit().constData());
+  }
   void Check(bool ok, const std::string& what) {
     if (!ok) throw TourFailure(step_ + ": " + what);
   }
@@ -150,6 +157,17 @@ class Tour {
   void Begin(const std::string& step) { step_ = step; }
   // The steps of the selection tools beyond the designed shapes.
   void SelectionTools(std::uint32_t tick);
+  // Antialiased shapes, feathering and the quick mask.
+  void SoftSelections(std::uint32_t tick);
+  // How many pixels the selection holds in part.
+  int PartlySelected() {
+    const TCoverage* c = w_.SelectionManager1->GetCoverage();
+    int n = 0;
+    if (c != nullptr)
+      for (const std::uint8_t v : c->Bytes())
+        n += v != 0 && v != 255;
+    return n;
+  }
   // The polygon's pixels within the drawing bounds (winding rule), in picture coordinates.
   std::vector<TRect> Polygon(const std::vector<TPoint>& points);
 
@@ -428,6 +446,56 @@ void Tour::SelectionTools(std::uint32_t tick) {
         "the selection grows by four pixels every way");
   Pump(int(tick) + 50);
   Shot("grow");
+  Choose(w_.cbToolShape, 0);
+  SoftSelections(tick);
+}
+
+void Tour::SoftSelections(std::uint32_t tick) {
+  Begin("antialiased ellipse");
+  Click(w_.chkAntialias);
+  Check(w_.SelectionCreator1->Antialias, "the check box turns antialiasing on");
+  Choose(w_.cbToolShape, 1);
+  w_.SelectionManager1->LoadRegion(nullptr, {});  // a press in a selection would move it
+  Drag({150, 100}, {220, 150});                   // from the centre
+  Check(PartlySelected() > 100, "the ellipse's edge pixels are selected in part");
+  const QImage cut = w_.SelectedCutOut();
+  int soft = 0;
+  for (int y = 0; y < cut.height(); ++y)
+    for (int x = 0; x < cut.width(); ++x)
+      soft += qAlpha(cut.pixel(x, y)) != 0 && qAlpha(cut.pixel(x, y)) != 255;
+  Check(soft > 100, "the cut-out's edge is translucent");
+  Pump(int(tick) + 50);
+  Shot("antialiased-ellipse");
+  Save("antialiased-ellipse-cut-out", cut);
+
+  Begin("feather and quick mask");
+  const int before = PartlySelected();
+  w_.btnModify->menu()->actions().at(6)->trigger();  // "Feather 8"
+  Check(PartlySelected() > 2 * before, "feathering widens the soft edge");
+  const TPoint outside{20, 20}, inside{185, 125};
+  const TColor plainOutside = PictureAt(outside), plainInside = PictureAt(inside);
+  w_.actQuickMask->setChecked(true);
+  Pump(20);
+  Check(w_.QuickMask() && PictureAt(inside) == plainInside &&
+            (PictureAt(outside) & 0xFF) > (plainOutside & 0xFF),
+        "the quick mask veils what is not selected in red and leaves the selection");
+  Shot("feathered-quick-mask");
+  w_.actQuickMask->setChecked(false);
+  Pump(20);
+  Check(!w_.QuickMask() && PictureAt(outside) == plainOutside, "the picture comes back");
+
+  Begin("dashes on a feathered selection");
+  Pump(int(tick) * 2 + 50);
+  const TPath path = w_.SelectionManager1->GetTPath(wtNormal_WK_TL);
+  int dashes = 0;
+  for (const TPoint& p : path.Points) {
+    const TColor c = ScreenAt(SubtractPoints(p, {w_.Image1->Left(), w_.Image1->Top()}));
+    dashes += c == clBlack || c == clWhite;
+  }
+  Check(!path.Points.empty() && dashes * 2 > int(path.Points.size()),
+        "the dashes crawl along the half-selected edge");
+  Shot("feathered-dashes");
+  Click(w_.chkAntialias);
   Choose(w_.cbToolShape, 0);
 }
 

@@ -224,10 +224,24 @@ void TfrmShowcase::BuildToolControls() {
        {Entry{"Grow by 1 pixel", TModify::Grow, 1}, Entry{"Grow by 4 pixels", TModify::Grow, 4},
         Entry{"Shrink by 1 pixel", TModify::Shrink, 1},
         Entry{"Shrink by 4 pixels", TModify::Shrink, 4},
-        Entry{"Border of 2 pixels", TModify::Border, 2}})
+        Entry{"Border of 2 pixels", TModify::Border, 2}, Entry{"Feather 2", TModify::Feather, 2},
+        Entry{"Feather 8", TModify::Feather, 8}, Entry{"Feather 32", TModify::Feather, 32}})
     menu->addAction(QString::fromUtf8(e.text), this,
                     [this, e] { ModifySelection(e.step, e.pixels); });
+  menu->addSeparator();
+  actQuickMask = menu->addAction(QStringLiteral("Quick Mask"));
+  actQuickMask->setCheckable(true);
+  connect(actQuickMask, &QAction::toggled, this, [this](bool on) { SetQuickMask(on); });
   btnModify->setMenu(menu);
+  btnModify->setToolTip(
+      QStringLiteral("Grow, shrink, border or feather the selection; quick mask"));
+
+  chkAntialias = Place(new QCheckBox(QStringLiteral("AA"), pnlSelection), 76, 4, 36, 14);
+  chkAntialias->setToolTip(
+      QStringLiteral("Ellipses, rounded shapes and lassos select their edge "
+                     "pixels by the area they cover"));
+  connect(chkAntialias, &QCheckBox::toggled, this,
+          [this](bool on) { SelectionCreator1->Antialias = on; });
 
   // The wand's options take the corner rounding's place, which the wand has no use for.
   lblTolerance = RightLabel(pnlSelection, QStringLiteral("Tolerance"), 9, 121);
@@ -268,7 +282,7 @@ void TfrmShowcase::FormCreate() {
 
 namespace {
 
-bool SameSelection(HRGN a, HRGN b) {
+bool SameRegion(HRGN a, HRGN b) {
   TRect box{};
   const bool emptyA = a == nullptr || gdi::GetRgnBox(a, &box) == gdi::NULLREGION;
   const bool emptyB = b == nullptr || gdi::GetRgnBox(b, &box) == gdi::NULLREGION;
@@ -276,44 +290,143 @@ bool SameSelection(HRGN a, HRGN b) {
   return gdi::EqualRgn(a, b);
 }
 
-gdi::UniqueRgn Snapshot(HRGN region) {
-  HRGN copy = nullptr;
-  CopyRegion(copy, region);
-  return gdi::UniqueRgn(copy);
+bool SameCoverage(const TCoverage* a, const TCoverage* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->Box() == b->Box() &&
+         std::equal(a->Bytes().begin(), a->Bytes().end(), b->Bytes().begin(), b->Bytes().end());
 }
 
 }  // namespace
 
+TfrmShowcase::TStep TfrmShowcase::Snapshot() const {
+  HRGN copy = nullptr;
+  CopyRegion(copy, SelectionManager1->GetRegion());
+  const TCoverage* c = SelectionManager1->GetCoverage();
+  return {gdi::UniqueRgn(copy), c != nullptr ? std::make_unique<TCoverage>(*c) : nullptr};
+}
+
 void TfrmShowcase::RecordSelection() {
-  HRGN now = SelectionManager1->GetRegion();
-  if (FRestoring || SameSelection(now, FShown.get())) return;
+  if (QuickMask()) VeilPicture();
+  if (FRestoring) return;
+  if (SameRegion(SelectionManager1->GetRegion(), FShown.region.get()) &&
+      SameCoverage(SelectionManager1->GetCoverage(), FShown.coverage.get()))
+    return;
   FUndo.push_back(std::move(FShown));
   if (FUndo.size() > kHistoryLimit) FUndo.erase(FUndo.begin());
-  FShown = Snapshot(now);
+  FShown = Snapshot();
   FRedo.clear();
 }
 
-void TfrmShowcase::RestoreSelection(gdi::UniqueRgn& from, std::vector<gdi::UniqueRgn>& to) {
+void TfrmShowcase::RestoreSelection(TStep& from, std::vector<TStep>& to) {
   SetFloating(false);
   to.push_back(std::move(FShown));
   FShown = std::move(from);
   FRestoring = true;
-  SelectionManager1->LoadRegion(FShown.get(), {});
+  if (FShown.coverage)
+    SelectionManager1->LoadCoverage(*FShown.coverage, smReplace);
+  else
+    SelectionManager1->LoadRegion(FShown.region.get(), {});
   FRestoring = false;
 }
 
 void TfrmShowcase::UndoSelection() {
   if (FUndo.empty()) return;
-  gdi::UniqueRgn previous = std::move(FUndo.back());
+  TStep previous = std::move(FUndo.back());
   FUndo.pop_back();
   RestoreSelection(previous, FRedo);
 }
 
 void TfrmShowcase::RedoSelection() {
   if (FRedo.empty()) return;
-  gdi::UniqueRgn next = std::move(FRedo.back());
+  TStep next = std::move(FRedo.back());
   FRedo.pop_back();
   RestoreSelection(next, FUndo);
+}
+
+namespace {
+
+// A colour's channels (TColor holds red in its low byte).
+int Red(TColor c) {
+  return int(c & 0xFF);
+}
+int Green(TColor c) {
+  return int((c >> 8) & 0xFF);
+}
+int Blue(TColor c) {
+  return int((c >> 16) & 0xFF);
+}
+
+// How much of each picture pixel the selection holds, row by row.
+std::vector<std::uint8_t> SelectedLevels(const TSelectionManager& manager, std::int32_t w,
+                                         std::int32_t h) {
+  std::vector<std::uint8_t> levels(std::size_t(w) * std::size_t(h), 0);
+  if (const TCoverage* c = manager.GetCoverage()) {
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        levels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = c->At(x, y);
+  } else {
+    RegionToMask(manager.GetRegion(), levels.data(), w, h, w);
+  }
+  return levels;
+}
+
+}  // namespace
+
+void TfrmShowcase::VeilPicture() {
+  const std::int32_t w = FPlainPicture->Width(), h = FPlainPicture->Height();
+  const std::vector<std::uint8_t> levels = SelectedLevels(*SelectionManager1, w, h);
+  vcl::TCanvas& from = FPlainPicture->Canvas();
+  vcl::TCanvas& to = Image1->Picture().Canvas();
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) {
+      const TColor c = from.Pixels(x, y);
+      const int veil = (255 - levels[std::size_t(y) * std::size_t(w) + std::size_t(x)]) / 2;
+      const auto mix = [veil](int v, int red) {
+        return (v * (255 - veil) + red * veil + 127) / 255;
+      };
+      to.SetPixels(x, y,
+                   MakeRGB(std::uint8_t(mix(Red(c), 255)), std::uint8_t(mix(Green(c), 0)),
+                           std::uint8_t(mix(Blue(c), 0))));
+    }
+  Image1->Invalidate();
+  ScrollBox1->Update();
+}
+
+void TfrmShowcase::SetQuickMask(bool on) {
+  if (on == QuickMask()) return;
+  SetFloating(false);
+  if (on) {
+    FPlainPicture = std::make_unique<vcl::TBitmap>();
+    FPlainPicture->Assign(Image1->Picture());
+    SelectionManager1->Animate = false;
+    SelectionManager1->ClearAll(false);
+    VeilPicture();
+  } else {
+    Image1->Picture().Assign(*FPlainPicture);
+    FPlainPicture.reset();
+    SelectionManager1->Animate = true;
+    Image1->Invalidate();
+    ScrollBox1->Update();
+    SelectionManager1->TimerTick(nullptr);
+  }
+  if (actQuickMask != nullptr && actQuickMask->isChecked() != on) actQuickMask->setChecked(on);
+}
+
+QImage TfrmShowcase::SelectedCutOut() const {
+  const vcl::TBitmap& picture = QuickMask() ? *FPlainPicture : Image1->Picture();
+  const std::int32_t w = picture.Width(), h = picture.Height();
+  const std::vector<std::uint8_t> levels = SelectedLevels(*SelectionManager1, w, h);
+  QImage out(w, h, QImage::Format_ARGB32);
+  out.fill(Qt::transparent);
+  QRect used;
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x)
+      if (const int a = levels[std::size_t(y) * std::size_t(w) + std::size_t(x)]; a != 0) {
+        const TColor c = const_cast<vcl::TBitmap&>(picture).Canvas().Pixels(x, y);
+        out.setPixel(x, y, qRgba(Red(c), Green(c), Blue(c), a));
+        used |= QRect(x, y, 1, 1);
+      }
+  return out.copy(used);
 }
 
 void TfrmShowcase::NudgeSelection(std::int32_t dx, std::int32_t dy) {
@@ -386,8 +499,9 @@ bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
 void TfrmShowcase::WandClick(TPoint client, vcl::TShiftState shift) {
   SetFloating(false);
   const TPoint at = SubtractPoints(client, SelectionControl1->DrawingBounds().GetStartPoint());
+  const vcl::TBitmap& picture = QuickMask() ? *FPlainPicture : Image1->Picture();
   gdi::UniqueRgn region(
-      RegionFromColor(Image1->Picture(), at, seTolerance->value(), chkContiguous->isChecked()));
+      RegionFromColor(picture, at, seTolerance->value(), chkContiguous->isChecked()));
   SelectionManager1->LoadRegion(region.get(), shift);
 }
 
@@ -402,6 +516,9 @@ void TfrmShowcase::ModifySelection(TModify step, std::int32_t pixels) {
       break;
     case TModify::Border:
       SelectionManager1->BorderSelection(pixels);
+      break;
+    case TModify::Feather:
+      SelectionManager1->FeatherSelection(pixels);
       break;
   }
 }
@@ -429,6 +546,7 @@ void TfrmShowcase::btnSelectionOnOffClick() {
 
 void TfrmShowcase::btnRefreshClick() {
   SetFloating(false);
+  if (actQuickMask != nullptr) actQuickMask->setChecked(false);  // the picture itself reloads
   if (QFileInfo::exists(PicturePath)) {
     try {
       Image1->Picture().LoadFromFile(PicturePath.toStdString());
@@ -493,7 +611,7 @@ void TfrmShowcase::SetFloating(bool value) {
 void TfrmShowcase::SelectionManager1MouseDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
                                               std::int32_t x, std::int32_t y) {
   SelectionManager1->MouseTracking = true;
-  if (!chkLockToImage->isChecked()) return;
+  if (!chkLockToImage->isChecked() || QuickMask()) return;  // the veil is no picture to carry
   if (FFloating) {
     FLastPoint = {x, y};
     SetDragging(true);
@@ -567,7 +685,7 @@ void TfrmShowcase::SelectionManager1MouseMove(vcl::TObject*, vcl::TShiftState sh
 void TfrmShowcase::EndDrag() {
   if (!SelectionManager1->MouseTracking) return;
   SetDragging(false);
-  SelectionManager1->Animate = true;
+  SelectionManager1->Animate = !QuickMask();
   SelectionManager1->MouseTracking = false;
   SelectionManager1->Dragging = false;
   RecordSelection();  // the whole drag is one step
@@ -576,7 +694,7 @@ void TfrmShowcase::EndDrag() {
 void TfrmShowcase::SelectionManager1MouseUp(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState,
                                             std::int32_t, std::int32_t) {
   SetDragging(false);
-  SelectionManager1->Animate = true;
+  SelectionManager1->Animate = !QuickMask();
   SelectionManager1->MouseTracking = false;
   RecordSelection();
 }

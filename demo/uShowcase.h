@@ -1,6 +1,7 @@
 // The showcase's main window: a picture in a scroll box with the three selection components.
 #pragma once
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -54,6 +55,9 @@ class TfrmShowcase : public QWidget {
   QLabel* lblTolerance = nullptr;
   QSpinBox* seTolerance = nullptr;
   QCheckBox* chkContiguous = nullptr;
+  // Beside the shape list: curved shapes and lassos select their edge pixels by area.
+  QCheckBox* chkAntialias = nullptr;
+  QAction* actQuickMask = nullptr;  // in the modify menu
   QPushButton* btnExtractData = nullptr;
   qt::ScrollBoxView* ScrollBox1View = nullptr;
 
@@ -72,7 +76,7 @@ class TfrmShowcase : public QWidget {
   void chkLockToImageClick();
   // A click with the magic wand at a point of the scroll box's client area.
   void WandClick(TPoint client, vcl::TShiftState shift);
-  enum class TModify { Grow, Shrink, Border };
+  enum class TModify { Grow, Shrink, Border, Feather };
   void ModifySelection(TModify step, std::int32_t pixels);
   // The entries of the tool list after the six shapes.
   static constexpr int kLassoTool = 6;
@@ -97,6 +101,14 @@ class TfrmShowcase : public QWidget {
   // Shift); one step of the history.
   void NudgeSelection(std::int32_t dx, std::int32_t dy);
   static constexpr std::size_t kHistoryLimit = 100;
+  // The quick mask: the picture shown with a translucent red over what is not selected (how much
+  // of each pixel is selected, for soft selections), the dashes hidden meanwhile. The picture
+  // itself is kept aside and comes back unchanged.
+  void SetQuickMask(bool on);
+  bool QuickMask() const { return FPlainPicture != nullptr; }
+  // The picture's selected pixels, their alpha the selection's coverage (whole pixels for a plain
+  // selection), cut to the selection's box: what a cut-out of the selection gives.
+  QImage SelectedCutOut() const;
 
   bool Floating() const { return FFloating; }
   bool PieceDragging() const { return FDragging; }
@@ -119,7 +131,6 @@ class TfrmShowcase : public QWidget {
   void EndDrag();
   // Makes the selection as it stands one step of the history, unless it is the step before.
   void RecordSelection();
-  void RestoreSelection(gdi::UniqueRgn& from, std::vector<gdi::UniqueRgn>& to);
 
   std::unique_ptr<vcl::TBitmap> FPieceBitmap;
   std::unique_ptr<vcl::TBitmap> FMaskBitmap;
@@ -131,8 +142,17 @@ class TfrmShowcase : public QWidget {
   bool FFloating = false;
   qt::SurfaceView* FWandSurface = nullptr;  // the scroll box's widget, whose presses the wand takes
   bool FDragging = false;
-  std::vector<gdi::UniqueRgn> FUndo, FRedo;  // the selections before and after FShown
-  gdi::UniqueRgn FShown;                     // the selection as last recorded (null: none)
+  // A step of the history: the selection's region and, when soft, its coverage.
+  struct TStep {
+    gdi::UniqueRgn region;
+    std::unique_ptr<TCoverage> coverage;
+  };
+  TStep Snapshot() const;
+  void RestoreSelection(TStep& from, std::vector<TStep>& to);
+  void VeilPicture();
+  std::vector<TStep> FUndo, FRedo;              // the selections before and after FShown
+  TStep FShown;                                 // the selection as last recorded
+  std::unique_ptr<vcl::TBitmap> FPlainPicture;  // the picture while the quick mask veils it
   bool FRestoring = false;
 };
 
