@@ -1,8 +1,9 @@
 // A user's session from any bytes, through the hooked control's window messages: every tool,
 // Shift and Ctrl, Esc, double clicks, zoom and scroll changes, grow and shrink, select all,
-// invert, ticks, and components destroyed midway. At every quiet moment (no button held, no
-// shape being made) the screen may differ from a full repaint only where the current outline's
-// dashes fall: no stale dash, no band left behind, no damage.
+// invert, soft selections (antialiased shapes, feathering, masks), drawing on change, ticks, and
+// components destroyed midway. At every quiet moment (no button held, no shape being made) the
+// screen may differ from a full repaint only where the current outline's dashes fall: no stale
+// dash, no band left behind, no damage; and a soft selection's region is its coverage at half.
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,14 @@ struct Session {
 
   // The screen differs from a full repaint only on the current outline's dash pixels.
   void CheckQuiet() {
+    if (manager != nullptr && manager->GetCoverage() != nullptr) {
+      const TCoverage& c = *manager->GetCoverage();
+      const gdi::UniqueRgn half(c.Region());
+      HRGN region = manager->GetRegion();
+      const bool same = region == nullptr ? gdi::GetRgnBox(half.get(), nullptr) == gdi::NULLREGION
+                                          : gdi::EqualRgn(half.get(), region);
+      if (!same) __builtin_trap();
+    }
     if (creator != nullptr && creator->Creating()) return;
     const std::vector<gdi::Pixel> kept = box->Screen().Pixels();
     box->InvalidateRegion(nullptr);
@@ -135,7 +144,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 12:
         if (s.manager != nullptr) {
           const std::int32_t n = 1 + std::int32_t(in.Below(6));
-          switch (in.Below(5)) {
+          switch (in.Below(9)) {
+            case 5:
+              s.manager->FeatherSelection(0.5 * double(in.Below(17)));
+              break;
+            case 6: {
+              const std::int32_t w = 1 + std::int32_t(in.Below(40)), h = 1 + std::int32_t(in.Below(30));
+              std::vector<std::uint8_t> mask(std::size_t(w) * std::size_t(h));
+              for (std::uint8_t& v : mask)
+                v = std::uint8_t(in.Below(256));
+              s.manager->LoadMask(mask.data(), w, h, w, {x * 2 - 40, y * 2 - 30},
+                                  TSelectionMode(in.Below(4)));
+              break;
+            }
+            case 7:
+              if (s.creator != nullptr) s.creator->Antialias = !s.creator->Antialias;
+              break;
+            case 8:
+              s.manager->DrawOnChange = !s.manager->DrawOnChange;
+              break;
             case 0:
               s.manager->GrowSelection(n);
               break;
