@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               s.manager->FeatherSelection(0.5 * double(in.Below(17)));
               break;
             case 6: {
-              const std::int32_t w = 1 + std::int32_t(in.Below(40)), h = 1 + std::int32_t(in.Below(30));
+              const std::int32_t w = 1 + std::int32_t(in.Below(40)),
+                                 h = 1 + std::int32_t(in.Below(30));
               std::vector<std::uint8_t> mask(std::size_t(w) * std::size_t(h));
               for (std::uint8_t& v : mask)
                 v = std::uint8_t(in.Below(256));

@@ -105,6 +105,17 @@ TEST_F(RegionTest, BoxOffsetAndEquality) {
   EXPECT_TRUE(EqualRgn(a.get(), a2.get()));
   EXPECT_FALSE(EqualRgn(a.get(), b.get()));
   EXPECT_FALSE(EqualRgn(a.get(), nullptr));
+  // Empty regions are equal however they were made (pixman keeps two forms of empty).
+  UniqueRgn emptied(CreateRectRgn(0, 0, 5, 5));
+  CombineRgn(emptied.get(), emptied.get(), a2.get(), RGN_DIFF);
+  BandBuilder nothing;
+  UniqueRgn built(nothing.Finish());
+  UniqueRgn moved(CreateRectRgn(0, 0, 0, 0));
+  OffsetRgn(moved.get(), 7, -9);  // pixman moves an empty region's extent along
+  for (HRGN one : {e.get(), emptied.get(), built.get(), moved.get()})
+    for (HRGN other : {e.get(), emptied.get(), built.get(), moved.get()})
+      EXPECT_TRUE(EqualRgn(one, other));
+  EXPECT_FALSE(EqualRgn(e.get(), a.get()));
 }
 
 TEST_F(RegionTest, DeleteObjectReleasesAndRefusesNull) {

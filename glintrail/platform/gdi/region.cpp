@@ -158,7 +158,12 @@ bool PtInRegion(HRGN region, std::int32_t x, std::int32_t y) {
 }
 
 bool EqualRgn(HRGN a, HRGN b) {
-  return a != nullptr && b != nullptr && pixman_region32_equal(a->Pixman(), b->Pixman());
+  if (a == nullptr || b == nullptr) return false;
+  // pixman tells empty regions apart by where their (empty) extent lies, which moving one moves;
+  // as sets they are the same.
+  if (KindOf(a->Pixman()) == NULLREGION || KindOf(b->Pixman()) == NULLREGION)
+    return KindOf(a->Pixman()) == KindOf(b->Pixman());
+  return pixman_region32_equal(a->Pixman(), b->Pixman());
 }
 
 }  // namespace glintrail::gdi
