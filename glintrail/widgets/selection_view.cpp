@@ -634,14 +634,23 @@ QImage SelectionView::selectedImage(bool crop) const {
   const QImage& image = parts_->image;
   QImage out(image.size(), QImage::Format_ARGB32);
   out.fill(Qt::transparent);
+  QRect bounds = selectionBounds();
   if (const TCoverage* c = parts_->manager->GetCoverage()) {
+    // A soft selection's bounds are those of every pixel it touches, not only its region's.
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
       const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
       auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
       for (int x = 0; x < image.width(); ++x)
-        if (const int a = c->At(x, y); a != 0)
+        if (const int a = c->At(x, y); a != 0) {
           to[x] = (from[x] & 0x00FFFFFFu) | (QRgb((qAlpha(from[x]) * a + 127) / 255) << 24);
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
     }
+    bounds = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
   } else {
     ForEachRunInPicture(parts_->manager->GetRegion(), image.size(), [&](int y, int x1, int x2) {
       const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -649,12 +658,6 @@ QImage SelectionView::selectedImage(bool crop) const {
     });
   }
   if (!crop) return out;
-  // A soft selection's bounds are those of every pixel it touches, not only its region's.
-  QRect bounds = selectionBounds();
-  if (const TCoverage* c = parts_->manager->GetCoverage()) {
-    const TRect& b = c->Box();
-    bounds = QRect(b.Left, b.Top, c->Width(), c->Height());
-  }
   return out.copy(bounds & QRect(QPoint(0, 0), image.size()));
 }
 

@@ -509,6 +509,11 @@ TEST_F(SelectionViewTest, SoftSelectionsAntialiasFeatherMaskAndWalkTheHistory) {
       ASSERT_EQ(qAlpha(cut.pixel(x, y)), (200 * a + 127) / 255) << x << "," << y;
     }
   EXPECT_DOUBLE_EQ(view->selectedCoverage(), sum / 255);
+  // Cropped to every pixel the ellipse touches, partly selected ones included.
+  const QImage cropped = view->selectedImage();
+  EXPECT_GE(cropped.width(), view->selectionBounds().width());
+  EXPECT_LE(cropped.width(), view->selectionBounds().width() + 2);
+  EXPECT_LE(cropped.height(), view->selectionBounds().height() + 2);
 
   EXPECT_FALSE(view->feather(0));
   EXPECT_FALSE(view->feather(std::nan("")));
