@@ -1,6 +1,7 @@
 // The Qt selection view from any bytes, under the offscreen platform: shapes dragged with keys
 // held, zoom and scroll, selections set from rectangles at the integer ends, grow, shrink,
-// border, select all, invert, clear, undo and redo. After each step the selection's mask,
+// border, select all, invert, clear, undo and redo, and soft selections (antialiased shapes,
+// feathering, painted masks). After each step the selection's mask (at half, for soft ones),
 // outline and count agree with it pixel for pixel.
 #include <QApplication>
 #include <QMouseEvent>
@@ -46,7 +47,7 @@ void Check(const SelectionView& view, int width, int height) {
   for (int y = 0; y < height; y += 3)
     for (int x = 0; x < width; x += 3) {
       const bool in = selection.contains(QPoint(x, y));
-      if ((qAlpha(mask.pixel(x, y)) == 255) != in) std::abort();
+      if ((qAlpha(mask.pixel(x, y)) >= 128) != in) std::abort();
       if (path.contains(QPointF(x + 0.5, y + 0.5)) != in) std::abort();
     }
 }
@@ -114,7 +115,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         view.border(int(in.Below(4)));
         break;
       default:
-        switch (in.Below(5)) {
+        switch (in.Below(8)) {
+          case 5:
+            view.feather(0.5 * int(in.Below(17)));
+            break;
+          case 6:
+            view.setAntialias(!view.antialias());
+            break;
+          case 7: {
+            QImage painted(width, height, QImage::Format_Grayscale8);
+            painted.fill(0);
+            const int x0 = int(in.Below(std::uint32_t(width))),
+                      y0 = int(in.Below(std::uint32_t(height)));
+            const int level = int(in.Below(256));
+            for (int y = y0; y < std::min(height, y0 + 20); ++y)
+              for (int x = x0; x < std::min(width, x0 + 30); ++x)
+                painted.scanLine(y)[x] = uchar((level + x * 7 + y * 3) % 256);
+            view.setSelectionMask(painted, SelectionView::CombineMode(in.Below(4)));
+            break;
+          }
           case 0:
             view.selectAll();
             break;
