@@ -45,6 +45,14 @@ bool Inside(const TRect& inner, const TRect& outer) {
                             inner.Right <= outer.Right && inner.Bottom <= outer.Bottom);
 }
 
+// The box widened by `by` on every side, kept well inside 32 bits.
+TRect Widened(const TRect& r, std::int64_t by) {
+  const auto at = [](std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+  };
+  return {at(r.Left - by), at(r.Top - by), at(r.Right + by), at(r.Bottom + by)};
+}
+
 int RegionMode(TSelectionMode mode) {
   return mode == smAdd ? gdi::RGN_OR : mode == smSubtract ? gdi::RGN_DIFF : gdi::RGN_AND;
 }
@@ -321,14 +329,7 @@ bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t),
   if (n <= 0 || FRegion == nullptr) return false;
   if (FCoverage) {
     // Grey morphology: without bounds the coverage first widens by n, as the region would.
-    const TRect box = FCoverage->Box();
-    const std::int64_t reach = std::min<std::int64_t>(n, INT32_MAX / 4);
-    const auto widen = [reach](std::int32_t v, std::int64_t by) {
-      return std::int32_t(std::clamp<std::int64_t>(v + by, INT32_MIN / 2, INT32_MAX / 2));
-    };
-    if (FBoundsRegion == nullptr)
-      EnsureCoverage({widen(box.Left, -reach), widen(box.Top, -reach), widen(box.Right, reach),
-                      widen(box.Bottom, reach)});
+    if (FBoundsRegion == nullptr) EnsureCoverage(Widened(FCoverage->Box(), n));
     TCoverage fresh = *FCoverage;
     (fresh.*soft)(n);
     if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
@@ -387,14 +388,9 @@ bool TSelectionManager::FeatherSelection(double radius) {
   const std::vector<std::uint32_t> weights = FeatherWeights(radius);
   if (weights.empty() || FRegion == nullptr || IsEmpty(BoxOf(FRegion))) return false;
   // Without bounds the blur spreads as far as its taps reach.
-  const auto reach = std::int32_t(std::min<std::size_t>(weights.size() / 2, INT32_MAX / 4));
-  TRect need = FCoverage ? FCoverage->Box() : BoxOf(FRegion);
-  if (FBoundsRegion == nullptr)
-    need = {std::max(need.Left, INT32_MIN / 2 + reach) - reach,
-            std::max(need.Top, INT32_MIN / 2 + reach) - reach,
-            std::min(need.Right, INT32_MAX / 2 - reach) + reach,
-            std::min(need.Bottom, INT32_MAX / 2 - reach) + reach};
-  TCoverage fresh = EnsureCoverage(need);
+  const TRect box = FCoverage ? FCoverage->Box() : BoxOf(FRegion);
+  TCoverage fresh = EnsureCoverage(
+      FBoundsRegion == nullptr ? Widened(box, std::int64_t(weights.size() / 2)) : box);
   fresh.Feather(radius);  // changes nothing on a selection the taps see as uniform
   if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
   ChangeCoverage(std::move(fresh));
