@@ -29,6 +29,12 @@ TRect BoxOf(HRGN region) {
   return box;
 }
 
+TRect Intersection(const TRect& a, const TRect& b) {
+  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom)};
+  return r.Left < r.Right && r.Top < r.Bottom ? r : TRect{};
+}
+
 bool IsEmpty(const TRect& r) {
   return r.Left >= r.Right || r.Top >= r.Bottom;
 }
@@ -38,11 +44,6 @@ TRect Union(const TRect& a, const TRect& b) {
   if (IsEmpty(b)) return a;
   return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
           std::max(a.Bottom, b.Bottom)};
-}
-
-bool Inside(const TRect& inner, const TRect& outer) {
-  return IsEmpty(inner) || (inner.Left >= outer.Left && inner.Top >= outer.Top &&
-                            inner.Right <= outer.Right && inner.Bottom <= outer.Bottom);
 }
 
 // The box widened by `by` on every side, kept well inside 32 bits.
@@ -304,7 +305,8 @@ bool TSelectionManager::InverseSelection() {
     CopyRegion(copy, FRegion);
     gdi::UniqueRgn before(copy);
     gdi::CombineRgn(FRegion, FRegion, FBoundsRegion, gdi::RGN_XOR);
-    if (FCoverage) FCoverage->Invert(FBoundsRegion);  // 255 - a: below 128 exactly where a was not
+    if (FCoverage)  // 255 - a: below 128 exactly where a was not
+      EnsureCoverage(BoundsBox()).Invert(FBoundsRegion);
     changed = !gdi::EqualRgn(before.get(), FRegion);
   }
   Rebuild(FZoomFactor, false);
@@ -328,8 +330,8 @@ bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t),
                                void (TCoverage::*soft)(std::int32_t), std::int32_t n) {
   if (n <= 0 || FRegion == nullptr) return false;
   if (FCoverage) {
-    // Grey morphology: without bounds the coverage first widens by n, as the region would.
-    if (FBoundsRegion == nullptr) EnsureCoverage(Widened(FCoverage->Box(), n));
+    // Grey morphology: the coverage first widens by n (within the bounds), as the region would.
+    EnsureCoverage(Widened(FCoverage->Box(), n));
     TCoverage fresh = *FCoverage;
     (fresh.*soft)(n);
     if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
@@ -356,11 +358,11 @@ TRect TSelectionManager::BoundsBox() const {
   return BoxOf(FBoundsRegion);
 }
 
+// The coverage holds what it holds (or the whole region it is made from) and what is needed
+// within the bounds: a soft selection costs the box of what it selects, not of the picture.
 TRect TSelectionManager::CoverageBox(const TRect& need) const {
-  const TRect base = FCoverage                  ? FCoverage->Box()
-                     : FBoundsRegion != nullptr ? BoxOf(FBoundsRegion)
-                                                : BoxOf(FRegion);
-  return Union(base, need);
+  const TRect base = FCoverage ? FCoverage->Box() : BoxOf(FRegion);
+  return Union(base, FBoundsRegion != nullptr ? Intersection(need, BoundsBox()) : need);
 }
 
 TCoverage& TSelectionManager::EnsureCoverage(const TRect& need) {
@@ -387,10 +389,9 @@ void TSelectionManager::ChangeCoverage(TCoverage fresh) {
 bool TSelectionManager::FeatherSelection(double radius) {
   const std::vector<std::uint32_t> weights = FeatherWeights(radius);
   if (weights.empty() || FRegion == nullptr || IsEmpty(BoxOf(FRegion))) return false;
-  // Without bounds the blur spreads as far as its taps reach.
+  // The blur spreads as far as its taps reach (within the bounds).
   const TRect box = FCoverage ? FCoverage->Box() : BoxOf(FRegion);
-  TCoverage fresh = EnsureCoverage(
-      FBoundsRegion == nullptr ? Widened(box, std::int64_t(weights.size() / 2)) : box);
+  TCoverage fresh = EnsureCoverage(Widened(box, std::int64_t(weights.size() / 2)));
   fresh.Feather(radius);  // changes nothing on a selection the taps see as uniform
   if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
   ChangeCoverage(std::move(fresh));
@@ -405,14 +406,13 @@ void TSelectionManager::LoadMask(const std::uint8_t* pixels, std::int32_t width,
 
 void TSelectionManager::LoadCoverage(const TCoverage& piece, TSelectionMode mode) {
   TCoverage cut = piece;
-  if (FBoundsRegion != nullptr) {
-    cut.Reframe(CoverageBox({}));  // the bounds' box: what lies beyond is cut off
+  if (FBoundsRegion != nullptr) {  // what lies beyond the bounds is cut off
+    cut.Reframe(Intersection(cut.Box(), BoundsBox()));
     cut.CombineRegion(FBoundsRegion, gdi::RGN_AND);
   }
   TCoverage fresh;
   if (mode == smReplace) {
     fresh = std::move(cut);
-    if (FBoundsRegion == nullptr && FCoverage) fresh.Reframe(Union(fresh.Box(), FCoverage->Box()));
   } else {
     fresh = EnsureCoverage(cut.Box());
     fresh.Combine(cut, mode == smAdd        ? gdi::RGN_OR
@@ -440,13 +440,9 @@ void TSelectionManager::DrawingBounds(HRGN rgn, bool clip) {
   FBoundsRegion = rgn;
   if (clip && FRegion != nullptr && rgn != nullptr)
     gdi::CombineRgn(FRegion, FRegion, rgn, gdi::RGN_AND);
-  if (FCoverage && rgn != nullptr) {  // the coverage follows the bounds' box
-    if (clip) {
-      FCoverage->Reframe(BoxOf(rgn));
-      FCoverage->CombineRegion(rgn, gdi::RGN_AND);
-    } else {
-      FCoverage->Reframe(Union(FCoverage->Box(), BoxOf(rgn)));
-    }
+  if (FCoverage && rgn != nullptr && clip) {  // cut to the bounds as the region is
+    FCoverage->Reframe(Intersection(FCoverage->Box(), BoxOf(rgn)));
+    FCoverage->CombineRegion(rgn, gdi::RGN_AND);
   }
   Rebuild(FZoomFactor, FZoomFactor >= 0);
   EndChange();
@@ -554,13 +550,17 @@ void TSelectionManager::ShiftSelection(std::int32_t dx, std::int32_t dy) {
   // transform's saturating form is taken instead.
   const bool moved = gdi::OffsetRgn(FRegion, dx, dy) != gdi::ERROR;
   if (!moved) ReplaceRegion(TransformRegion(FRegion, 0, {dx, dy}));
-  // A soft selection moves within its coverage's box: what leaves the box leaves the selection.
+  // A soft selection's coverage moves with it, cut to the bounds: what leaves them leaves the
+  // selection.
   bool cut = false;
   if (FCoverage) {
-    FCoverage->Shift(dx, dy);
+    FCoverage->Offset(dx, dy);
     const TRect box = FCoverage->Box();
-    cut = !moved || !Inside(BoxOf(FRegion), box);
-    if (cut) ReplaceRegion(FCoverage->Region());
+    if (FBoundsRegion != nullptr && !(Intersection(box, BoundsBox()) == box)) {
+      FCoverage->Reframe(Intersection(box, BoundsBox()));
+      cut = true;
+    }
+    if (cut || !moved) ReplaceRegion(FCoverage->Region());
   }
   if (!moved || cut || !MoveOutline(dx, dy)) Rebuild(FZoomFactor, false);
   EndChange();

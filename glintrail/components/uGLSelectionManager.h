@@ -135,8 +135,8 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // the piece's rows; with DrawOnChange, erases only the old dashes the new outline leaves.
   void ChangeRows(TSelectionMode mode, HRGN piece);
   void EraseReplaced(HRGN fresh, TOutlineTracer::TRows rows);
-  // The box a coverage covers: the bounds' box, or without bounds the selection's box; grown
-  // to hold `need` too.
+  // The box a coverage covers: what it holds (or the whole selection it is made from), grown to
+  // hold `need` within the bounds.
   TRect CoverageBox(const TRect& need) const;
   // Makes the coverage (from the region) or widens it so that it holds `need`.
   TCoverage& EnsureCoverage(const TRect& need);

@@ -231,6 +231,17 @@ void TCoverage::Shift(std::int32_t dx, std::int32_t dy) {
   }
 }
 
+void TCoverage::Offset(std::int32_t dx, std::int32_t dy) {
+  if (bytes_.empty()) return;
+  const std::int64_t l = std::int64_t(box_.Left) + dx, r = std::int64_t(box_.Right) + dx;
+  const std::int64_t t = std::int64_t(box_.Top) + dy, b = std::int64_t(box_.Bottom) + dy;
+  if (l < INT32_MIN || r > INT32_MAX || t < INT32_MIN || b > INT32_MAX) {
+    *this = TCoverage();
+    return;
+  }
+  box_ = {std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)};
+}
+
 void TCoverage::Invert(HRGN within) {
   if (bytes_.empty()) return;
   if (within == nullptr) {

@@ -51,6 +51,9 @@ class GLINTRAIL_API TCoverage {
   void Combine(const TCoverage& piece, int mode);
   // Moves the values by (dx, dy) within the box; what leaves the box is dropped.
   void Shift(std::int32_t dx, std::int32_t dy);
+  // Moves the box and its values by (dx, dy), without touching them; a move beyond 32-bit
+  // coordinates leaves nothing.
+  void Offset(std::int32_t dx, std::int32_t dy);
   // 255 - a on the pixels of `within` (the box where it is nullptr); others keep their values.
   void Invert(HRGN within);
   // Grey morphology over the square of side 2n + 1, outside the box counting as 0: the largest
