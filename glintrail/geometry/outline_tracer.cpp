@@ -60,6 +60,12 @@ struct Band : detail::BandEdges {
 
 namespace detail {
 
+// One figure of a traced path: its points [begin, end) and the rows its corners lie on.
+struct Figure {
+  std::size_t begin, end;
+  std::int32_t top, bottom;
+};
+
 // The tracer's corners, by columns, in the order they are made. The arrays are made without
 // member initialisers, so that room for the most corners a region can have is not written
 // before use: only the corners made touch memory.
@@ -71,6 +77,9 @@ struct TraceCorners {
   std::unique_ptr<std::int32_t[]> next;
   std::unique_ptr<std::uint8_t[]> type;
   std::size_t capacity = 0;
+  // Retrace's lists, kept from one call to the next so that a change allocates nothing new.
+  std::vector<Figure> old, fresh;
+  std::vector<pixman_box32_t> window;
 
   // Room for `needed` corners, with a quarter to spare when it grows; a far larger room kept
   // from an earlier trace is given back.
@@ -323,11 +332,7 @@ void TOutlineTracer::TraceBoxes(std::span<const Box> boxes, TPath& path) {
 
 namespace {
 
-// One figure of a traced path: its points [begin, end) and the rows its corners lie on.
-struct Figure {
-  std::size_t begin, end;
-  std::int32_t top, bottom;
-};
+using detail::Figure;
 
 void ListFigures(const TPath& path, std::vector<Figure>& figures) {
   figures.clear();
@@ -368,7 +373,8 @@ TOutlineTracer::TRows TOutlineTracer::Retrace(HRGN region, TRows changed, TPath&
   // did not change, so it is traced again as it was. Every figure of the new outline that
   // reaches the changed rows is made of changed edges and of pieces of old figures that reached
   // them, so it lies within the rows those old figures span: [top, bottom] below.
-  std::vector<Figure> old, fresh;
+  std::vector<detail::Figure>& old = corners_->old;
+  std::vector<detail::Figure>& fresh = corners_->fresh;
   ListFigures(path, old);
   TRows rows = changed;
   for (const Figure& f : old)
@@ -378,8 +384,8 @@ TOutlineTracer::TRows TOutlineTracer::Retrace(HRGN region, TRows changed, TPath&
     }
   // The corners of a row depend on the pixel rows above and below it: the window's own top and
   // bottom rows make corners of figures that are not real, and those reach outside the rows.
-  std::vector<Box> storage;
-  TraceBoxes(detail::BoxesInRows(gdi::RegionBoxes(region), rows.first - 1, rows.last + 1, storage),
+  TraceBoxes(detail::BoxesInRows(gdi::RegionBoxes(region), rows.first - 1, rows.last + 1,
+                                 corners_->window),
              window_);
   ListFigures(window_, fresh);
   std::erase_if(fresh, [&](const Figure& f) {
