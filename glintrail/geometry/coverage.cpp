@@ -5,23 +5,17 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "glintrail/geometry/rects_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
 namespace {
 
+using detail::Intersection;
+using detail::IsEmpty;
+
 // The largest box a coverage takes (2 GiB), so that sizes stay well inside every index type.
 constexpr std::int64_t kMostPixels = std::int64_t(1) << 31;
-
-TRect Intersection(const TRect& a, const TRect& b) {
-  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                std::min(a.Bottom, b.Bottom)};
-  return r.Left < r.Right && r.Top < r.Bottom ? r : TRect{};
-}
-
-bool EmptyBox(const TRect& r) {
-  return r.Left >= r.Right || r.Top >= r.Bottom;
-}
 
 // Calls f(row, x1, x2) for every run of the region's boxes inside the coverage's box, in box
 // coordinates.
@@ -72,7 +66,7 @@ void RunningExtreme(std::uint8_t* base, std::int32_t length, std::size_t step, s
 }  // namespace
 
 TCoverage::TCoverage(const TRect& box) {
-  if (EmptyBox(box)) return;
+  if (IsEmpty(box)) return;
   const std::int64_t pixels =
       (std::int64_t(box.Right) - box.Left) * (std::int64_t(box.Bottom) - box.Top);
   if (pixels > kMostPixels) throw std::length_error("a coverage of more than 2^31 pixels");
@@ -256,23 +250,23 @@ void TCoverage::Invert(HRGN within) {
   });
 }
 
-void TCoverage::Grow(std::int32_t n) {
+// Both passes of grey morphology: rows, then all columns at once.
+template <class Op>
+void TCoverage::Extreme(std::int32_t n, Op op) {
   if (n <= 0 || bytes_.empty()) return;
-  const auto larger = [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); };
   const std::int32_t w = Width(), h = Height();
   // A window wider than the line sees all of it: the same as one just as wide.
   for (std::int32_t y = 0; y < h; ++y)
-    RunningExtreme(Row(y), w, 1, 1, std::min(n, w), larger);
-  RunningExtreme(bytes_.data(), h, std::size_t(w), std::size_t(w), std::min(n, h), larger);
+    RunningExtreme(Row(y), w, 1, 1, std::min(n, w), op);
+  RunningExtreme(bytes_.data(), h, std::size_t(w), std::size_t(w), std::min(n, h), op);
+}
+
+void TCoverage::Grow(std::int32_t n) {
+  Extreme(n, [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
 }
 
 void TCoverage::Shrink(std::int32_t n) {
-  if (n <= 0 || bytes_.empty()) return;
-  const auto smaller = [](std::uint8_t a, std::uint8_t b) { return std::min(a, b); };
-  const std::int32_t w = Width(), h = Height();
-  for (std::int32_t y = 0; y < h; ++y)
-    RunningExtreme(Row(y), w, 1, 1, std::min(n, w), smaller);
-  RunningExtreme(bytes_.data(), h, std::size_t(w), std::size_t(w), std::min(n, h), smaller);
+  Extreme(n, [](std::uint8_t a, std::uint8_t b) { return std::min(a, b); });
 }
 
 void TCoverage::Border(std::int32_t n) {

@@ -67,6 +67,8 @@ class GLINTRAIL_API TCoverage {
   bool Feather(double radius);
 
  private:
+  template <class Op>
+  void Extreme(std::int32_t n, Op op);
   std::size_t Offset(std::int32_t y) const { return std::size_t(y) * std::size_t(Width()); }
 
   TRect box_{};

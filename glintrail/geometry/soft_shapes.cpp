@@ -16,6 +16,7 @@
 #include <numbers>
 
 #include "glintrail/geometry/coverage.h"
+#include "glintrail/geometry/rects_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
@@ -170,12 +171,6 @@ class Accumulator {
   std::vector<Cell> cells_;  // what the edges add, cell by cell
 };
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                std::min(a.Bottom, b.Bottom)};
-  return r.Left < r.Right && r.Top < r.Bottom ? r : TRect{};
-}
-
 // The polygon's coverage within the clip, cut to the polygon's own box.
 TCoverage Rasterise(const std::vector<PointF>& polygon, const TRect& clip) {
   if (polygon.size() < 3) return {};
@@ -189,8 +184,8 @@ TCoverage Rasterise(const std::vector<PointF>& polygon, const TRect& clip) {
   const auto at = [](double v) {
     return std::int32_t(std::clamp(v, double(INT32_MIN / 2), double(INT32_MAX / 2)));
   };
-  const TRect box =
-      Intersect({at(std::floor(l)), at(std::floor(t)), at(std::ceil(r)), at(std::ceil(b))}, clip);
+  const TRect box = detail::Intersection(
+      {at(std::floor(l)), at(std::floor(t)), at(std::ceil(r)), at(std::ceil(b))}, clip);
   if (box.Left >= box.Right) return {};
   Accumulator acc(box);
   for (std::size_t i = 0; i < polygon.size(); ++i)
@@ -236,7 +231,7 @@ TCoverage ShapeCoverage(TSelectionShapeType shape, TPoint p1, TPoint p2, long do
       const gdi::UniqueRgn region(gdi::PathToRegion(dc.get()));
       TRect regionBox{};
       gdi::GetRgnBox(region.get(), &regionBox);
-      return TCoverage::FromRegion(region.get(), Intersect(regionBox, clip));
+      return TCoverage::FromRegion(region.get(), detail::Intersection(regionBox, clip));
     }
   }
   if (box.Left == box.Right || box.Top == box.Bottom) return {};
