@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "glintrail/geometry/rects_p.h"
 #include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/vcl/backend.h"
 
@@ -13,6 +14,10 @@
 
 namespace glintrail {
 namespace {
+
+using detail::Intersection;
+using detail::IsEmpty;
+using detail::Union;
 
 // Whether every coordinate of the region stays a 32-bit value when moved by (dx, dy).
 bool FitsAfterOffset(HRGN region, std::int64_t dx, std::int64_t dy) {
@@ -27,23 +32,6 @@ TRect BoxOf(HRGN region) {
   TRect box{};
   if (region == nullptr || gdi::GetRgnBox(region, &box) == gdi::NULLREGION) return {};
   return box;
-}
-
-TRect Intersection(const TRect& a, const TRect& b) {
-  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                std::min(a.Bottom, b.Bottom)};
-  return r.Left < r.Right && r.Top < r.Bottom ? r : TRect{};
-}
-
-bool IsEmpty(const TRect& r) {
-  return r.Left >= r.Right || r.Top >= r.Bottom;
-}
-
-TRect Union(const TRect& a, const TRect& b) {
-  if (IsEmpty(a)) return b;
-  if (IsEmpty(b)) return a;
-  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-          std::max(a.Bottom, b.Bottom)};
 }
 
 // The box widened by `by` on every side, kept well inside 32 bits.
@@ -261,34 +249,23 @@ void TSelectionManager::LoadRegionWith(HRGN rgn, TSelectionMode mode) {
     CopyRegion(copy, rgn);
   }
   gdi::UniqueRgn piece(copy);
-  if (mode == smReplace || !piece) {
+  // Intersecting with nothing leaves nothing: a replace.
+  const bool replace = mode == smReplace || (mode == smIntersect && !piece);
+  if (replace) {
     FCoverage.reset();  // a plain shape, or nothing, replaces a soft selection whole
-  } else if (FCoverage) {
+  } else if (FCoverage && piece) {
     // A plain piece keeps the region its own rule (every piece pixel counts 255), and the
     // coverage changes only inside the piece (outside it, for intersect).
     EnsureCoverage(BoxOf(piece.get())).CombineRegion(piece.get(), RegionMode(mode));
   }
   if ((mode == smAdd || mode == smSubtract) && FRegion != nullptr && piece && CanRetrace()) {
     ChangeRows(mode, piece.get());  // only the piece's rows change
-  } else if (mode == smAdd) {
-    BeginChange(false);
-    if (FRegion != nullptr) {
-      gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_OR);
-    } else {
-      FRegion = piece.release();
-    }
-    Rebuild(FZoomFactor, FZoomFactor >= 0);
-  } else if (mode == smSubtract) {
-    BeginChange(false);
-    if (FRegion != nullptr && piece) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_DIFF);
-    Rebuild(FZoomFactor, FZoomFactor >= 0);
-  } else if (mode == smIntersect && piece) {
-    BeginChange(false);
-    if (FRegion != nullptr) gdi::CombineRgn(FRegion, FRegion, piece.get(), gdi::RGN_AND);
-    Rebuild(FZoomFactor, FZoomFactor >= 0);
-  } else {  // replace, or intersect with nothing
-    BeginChange(true);
-    ReplaceRegion(piece.release());
+  } else {
+    BeginChange(replace);
+    if (replace || (FRegion == nullptr && mode == smAdd))
+      ReplaceRegion(piece.release());
+    else if (FRegion != nullptr && piece)
+      gdi::CombineRgn(FRegion, FRegion, piece.get(), RegionMode(mode));
     Rebuild(FZoomFactor, FZoomFactor >= 0);
   }
   UpdateTimer();
