@@ -285,32 +285,26 @@ class SelectionView::Step : public QUndoCommand {
 };
 
 void SelectionView::Parts::ShowPicture() {
-  if (quickMask) {  // the picture under its veil, shown as the picture is
-    const QImage plain = image;
-    image = Veiled();
-    quickMask = false;
-    ShowPicture();
-    quickMask = true;
-    image = plain;
-    return;
-  }
+  // Under the quick mask, the picture with its veil, shown as the picture is.
+  const QImage veiled = quickMask ? Veiled() : QImage();
+  const QImage& shown = quickMask ? veiled : image;
   const int s = Scale();
   shownScale = s;
   view->Surface().SetDeviceResolution(s > 0);
   control->SetZoomFactor(s > 0 ? s - 1 : s + 1);
   vcl::TBitmap& bitmap = picture->Picture();
   if (s > 0) {
-    bitmap.SetSize(image.width(), image.height());
-    if (!image.isNull()) {
+    bitmap.SetSize(shown.width(), shown.height());
+    if (!shown.isNull()) {
       gdi::Surface& surface = bitmap.Handle()->Pixels();
-      for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < shown.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
           surface.Row(y)[x] = OverCheckerboard(row[x], x, y);
       }
     }
   } else {
-    Reduce(image, -s, bitmap);
+    Reduce(shown, -s, bitmap);
   }
   picture->SetScale(s > 0 ? s : 1);
   // A smaller picture may leave the scroll position past its end.
