@@ -114,9 +114,11 @@ void BM_Paired_Feather_vs_OpenCV(benchmark::State& state) {
       });
   // How far the two differ (OpenCV rounds its own fixed-point kernel): the largest difference.
   int most = 0;
+  const std::vector<std::uint8_t> values = work.Values();
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
-      most = std::max(most, std::abs(int(work.Row(y)[x]) - int(blurred.at<std::uint8_t>(y, x))));
+      most = std::max(most, std::abs(int(values[std::size_t(y * kW + x)]) -
+                                     int(blurred.at<std::uint8_t>(y, x))));
   state.counters["max_diff_opencv"] = most;
 }
 

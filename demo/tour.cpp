@@ -164,7 +164,7 @@ class Tour {
     const TCoverage* c = w_.SelectionManager1->GetCoverage();
     int n = 0;
     if (c != nullptr)
-      for (const std::uint8_t v : c->Bytes())
+      for (const std::uint8_t v : c->Values())
         n += v != 0 && v != 255;
     return n;
   }

@@ -292,8 +292,7 @@ bool SameRegion(HRGN a, HRGN b) {
 
 bool SameCoverage(const TCoverage* a, const TCoverage* b) {
   if (a == nullptr || b == nullptr) return a == b;
-  return a->Box() == b->Box() &&
-         std::equal(a->Bytes().begin(), a->Bytes().end(), b->Bytes().begin(), b->Bytes().end());
+  return *a == *b;
 }
 
 }  // namespace
@@ -361,9 +360,7 @@ std::vector<std::uint8_t> SelectedLevels(const TSelectionManager& manager, std::
                                          std::int32_t h) {
   std::vector<std::uint8_t> levels(std::size_t(w) * std::size_t(h), 0);
   if (const TCoverage* c = manager.GetCoverage()) {
-    for (std::int32_t y = 0; y < h; ++y)
-      for (std::int32_t x = 0; x < w; ++x)
-        levels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = c->At(x, y);
+    c->Read({0, 0, w, h}, levels.data(), w);
   } else {
     RegionToMask(manager.GetRegion(), levels.data(), w, h, w);
   }

@@ -312,8 +312,7 @@ bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t),
     TCoverage fresh = *FCoverage;
     (fresh.*soft)(n);
     if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
-    if (std::equal(fresh.Bytes().begin(), fresh.Bytes().end(), FCoverage->Bytes().begin()))
-      return false;
+    if (fresh == *FCoverage) return false;
     ChangeCoverage(std::move(fresh));
     return true;
   }
@@ -381,8 +380,8 @@ void TSelectionManager::LoadMask(const std::uint8_t* pixels, std::int32_t width,
   LoadCoverage(TCoverage::FromBytes(pixels, width, height, stride, offset), mode);
 }
 
-void TSelectionManager::LoadCoverage(const TCoverage& piece, TSelectionMode mode) {
-  TCoverage cut = piece;
+void TSelectionManager::LoadCoverage(TCoverage piece, TSelectionMode mode) {
+  TCoverage cut = std::move(piece);
   if (FBoundsRegion != nullptr) {  // what lies beyond the bounds is cut off
     cut.Reframe(Intersection(cut.Box(), BoundsBox()));
     cut.CombineRegion(FBoundsRegion, gdi::RGN_AND);

@@ -85,7 +85,7 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   void LoadMask(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                 std::ptrdiff_t stride, TPoint offset, TSelectionMode mode);
   // The same for a piece already made (an antialiased shape, say).
-  void LoadCoverage(const TCoverage& piece, TSelectionMode mode);
+  void LoadCoverage(TCoverage piece, TSelectionMode mode);
 
   // The drawing bounds' box (empty without bounds).
   TRect BoundsBox() const;

@@ -17,16 +17,89 @@ using detail::IsEmpty;
 // The largest box a coverage takes (2 GiB), so that sizes stay well inside every index type.
 constexpr std::int64_t kMostPixels = std::int64_t(1) << 31;
 
-// Calls f(row, x1, x2) for every run of the region's boxes inside the coverage's box, in box
-// coordinates.
+enum class Cover { kOut, kPart, kIn };
+
+// Walks the tiles of a box (kTile x kTile from its corner) against a region: calls
+// f(tx, ty, cover, mask) for every tile, cover telling whether the region holds all of the
+// tile's pixels inside the box, none, or part, and for part a mask of the tile (kTile bytes a
+// row, 255 on the region's pixels). Each of the region's rectangles is visited once for each
+// tile row it reaches.
 template <class F>
-void ForEachRun(HRGN region, const TRect& box, F&& f) {
-  for (const pixman_box32_t& b : gdi::RegionBoxes(region)) {
-    const std::int32_t x1 = std::max(b.x1, box.Left), x2 = std::min(b.x2, box.Right);
-    if (x1 >= x2) continue;
-    for (std::int32_t y = std::max(b.y1, box.Top); y < std::min(b.y2, box.Bottom); ++y)
-      f(y - box.Top, x1 - box.Left, x2 - box.Left);
+void ForEachTileAgainst(HRGN region, const TRect& box, std::int32_t tilesX, std::int32_t tilesY,
+                        F&& f) {
+  constexpr std::int32_t kTile = TCoverage::kTile;
+  const std::span<const pixman_box32_t> boxes = gdi::RegionBoxes(region);
+  const auto n = static_cast<std::size_t>(tilesX);
+  std::vector<std::int32_t> rowsFull(n), slot(n);
+  std::vector<std::uint8_t> touched(n);
+  std::vector<std::uint8_t> masks;
+  std::size_t first = 0;  // the first rectangle reaching below the tile row's top
+  for (std::int32_t ty = 0; ty < tilesY; ++ty) {
+    const std::int32_t y0 = box.Top + ty * kTile, y1 = std::min(y0 + kTile, box.Bottom);
+    // Bands do not overlap, so the rectangles' bottoms never decrease.
+    while (first < boxes.size() && boxes[first].y2 <= y0)
+      ++first;
+    std::fill(rowsFull.begin(), rowsFull.end(), 0);
+    std::fill(touched.begin(), touched.end(), std::uint8_t(0));
+    // Calls g(tx, b, x1, x2) for each tile the rectangle b reaches, with its columns in it.
+    const auto forEachReached = [&](auto&& g) {
+      for (std::size_t k = first; k < boxes.size() && boxes[k].y1 < y1; ++k) {
+        const pixman_box32_t& b = boxes[k];
+        const std::int32_t x1 = std::max(b.x1, box.Left), x2 = std::min(b.x2, box.Right);
+        if (x1 >= x2) continue;
+        for (std::int32_t tx = (x1 - box.Left) / kTile; tx <= (x2 - 1 - box.Left) / kTile; ++tx)
+          g(tx, b, x1, x2);
+      }
+    };
+    forEachReached([&](std::int32_t tx, const pixman_box32_t& b, std::int32_t x1, std::int32_t x2) {
+      const std::int32_t left = box.Left + tx * kTile, right = std::min(left + kTile, box.Right);
+      touched[std::size_t(tx)] = 1;
+      if (x1 <= left && x2 >= right)  // rows inside bands never overlap: each counts once
+        rowsFull[std::size_t(tx)] += std::min(b.y2, y1) - std::max(b.y1, y0);
+    });
+    std::int32_t parts = 0;
+    for (std::int32_t tx = 0; tx < tilesX; ++tx)
+      slot[std::size_t(tx)] =
+          touched[std::size_t(tx)] != 0 && rowsFull[std::size_t(tx)] < y1 - y0 ? parts++ : -1;
+    masks.assign(std::size_t(parts) * TCoverage::kTile * TCoverage::kTile, 0);
+    if (parts > 0)
+      forEachReached(
+          [&](std::int32_t tx, const pixman_box32_t& b, std::int32_t x1, std::int32_t x2) {
+            if (slot[std::size_t(tx)] < 0) return;
+            const std::int32_t left = box.Left + tx * kTile;
+            std::uint8_t* mask = &masks[std::size_t(slot[std::size_t(tx)]) * kTile * kTile];
+            const std::int32_t c1 = std::max(x1 - left, 0), c2 = std::min(x2 - left, kTile);
+            for (std::int32_t y = std::max(b.y1, y0); y < std::min(b.y2, y1); ++y)
+              std::memset(mask + std::size_t(y - y0) * kTile + c1, 0xFF, std::size_t(c2 - c1));
+          });
+    for (std::int32_t tx = 0; tx < tilesX; ++tx) {
+      const std::int32_t s = slot[std::size_t(tx)];
+      const Cover cover = s >= 0                          ? Cover::kPart
+                          : touched[std::size_t(tx)] != 0 ? Cover::kIn
+                                                          : Cover::kOut;
+      f(tx, ty, cover, s >= 0 ? &masks[std::size_t(s) * kTile * kTile] : nullptr);
+    }
   }
+}
+
+// Whether every value of a w x h block (rows `stride` apart) is v. Differences are gathered
+// without a branch, so that the compiler checks a whole row at once.
+bool OneValue(const std::uint8_t* from, std::size_t stride, std::int32_t w, std::int32_t h,
+              std::uint8_t v) {
+  constexpr std::int32_t kTile = TCoverage::kTile;
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = from + std::size_t(y) * stride;
+    std::uint8_t differ = 0;
+    if (w == kTile) {
+      for (std::int32_t x = 0; x < kTile; ++x)
+        differ |= std::uint8_t(row[x] ^ v);
+    } else {
+      for (std::int32_t x = 0; x < w; ++x)
+        differ |= std::uint8_t(row[x] ^ v);
+    }
+    if (differ != 0) return false;
+  }
+  return true;
 }
 
 // One line of grey morphology, van Herk / Gil-Werman: out[i] is op over in[i - n .. i + n],
@@ -71,15 +144,120 @@ TCoverage::TCoverage(const TRect& box) {
       (std::int64_t(box.Right) - box.Left) * (std::int64_t(box.Bottom) - box.Top);
   if (pixels > kMostPixels) throw std::length_error("a coverage of more than 2^31 pixels");
   box_ = box;
-  bytes_.assign(std::size_t(pixels), 0);
+  tilesX_ = (Width() + kTile - 1) / kTile;
+  tilesY_ = (Height() + kTile - 1) / kTile;
+  fill_.assign(std::size_t(tilesX_) * std::size_t(tilesY_), 0);
+  blocks_.resize(fill_.size());
+}
+
+TCoverage::TCoverage(const TCoverage& other)
+    : box_(other.box_), tilesX_(other.tilesX_), tilesY_(other.tilesY_), fill_(other.fill_) {
+  blocks_.resize(other.blocks_.size());
+  for (std::size_t t = 0; t < blocks_.size(); ++t)
+    if (other.blocks_[t]) {
+      blocks_[t] = std::make_unique_for_overwrite<std::uint8_t[]>(kTileBytes);
+      std::memcpy(blocks_[t].get(), other.blocks_[t].get(), kTileBytes);
+    }
+}
+
+TCoverage& TCoverage::operator=(const TCoverage& other) {
+  if (this != &other) *this = TCoverage(other);
+  return *this;
+}
+
+std::uint8_t* TCoverage::Block(std::size_t tile) {
+  if (!blocks_[tile]) {
+    blocks_[tile] = std::make_unique_for_overwrite<std::uint8_t[]>(kTileBytes);
+    std::memset(blocks_[tile].get(), fill_[tile], kTileBytes);
+  }
+  return blocks_[tile].get();
+}
+
+void TCoverage::SetValue(std::size_t tile, std::uint8_t value) {
+  fill_[tile] = value;
+  blocks_[tile].reset();
+}
+
+void TCoverage::Settle(std::size_t tile) {
+  const std::uint8_t* b = blocks_[tile].get();
+  if (b == nullptr) return;
+  const auto tx = std::int32_t(tile % std::size_t(tilesX_)),
+             ty = std::int32_t(tile / std::size_t(tilesX_));
+  if (OneValue(b, kTile, TileWidth(tx), TileHeight(ty), b[0])) SetValue(tile, b[0]);
+}
+
+void TCoverage::StoreTile(std::int32_t tx, std::int32_t ty, const std::uint8_t* from,
+                          std::size_t stride) {
+  const std::int32_t w = TileWidth(tx), h = TileHeight(ty);
+  const std::uint8_t v = from[0];
+  const std::size_t t = TileAt(tx, ty);
+  if (OneValue(from, stride, w, h, v)) {
+    SetValue(t, v);
+    return;
+  }
+  std::uint8_t* b = Block(t);
+  for (std::int32_t y = 0; y < h; ++y) {
+    if (w == kTile)  // a fixed size the compiler copies inline
+      std::memcpy(b + y * kTile, from + std::size_t(y) * stride, kTile);
+    else
+      std::memcpy(b + y * kTile, from + std::size_t(y) * stride, std::size_t(w));
+  }
+}
+
+void TCoverage::StoreBand(std::int32_t top, const std::uint8_t* band) {
+  for (std::int32_t tx = 0; tx < tilesX_; ++tx)
+    StoreTile(tx, top / kTile, band + std::size_t(tx) * kTile, std::size_t(Width()));
+}
+
+void TCoverage::ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2,
+                         std::uint8_t* out) const {
+  const std::int32_t ty = y / kTile, row = y % kTile;
+  for (std::int32_t x = x1; x < x2;) {
+    const std::int32_t tx = x / kTile, end = std::min(x2, (tx + 1) * kTile);
+    const std::size_t t = TileAt(tx, ty);
+    const std::uint8_t* b = blocks_[t].get();
+    if (end - x == kTile) {  // a whole tile's row: a fixed size the compiler copies inline
+      if (b != nullptr)
+        std::memcpy(out, b + row * kTile, kTile);
+      else
+        std::memset(out, fill_[t], kTile);
+    } else if (b != nullptr) {
+      std::memcpy(out, b + row * kTile + (x - tx * kTile), std::size_t(end - x));
+    } else {
+      std::memset(out, fill_[t], std::size_t(end - x));
+    }
+    out += end - x;
+    x = end;
+  }
+}
+
+bool TCoverage::UniformOver(const TRect& rect, std::uint8_t& value) const {
+  const TRect inside = Intersection(rect, box_);
+  const bool whole = inside == rect;
+  value = 0;
+  if (IsEmpty(inside)) return true;
+  bool first = true;
+  for (std::int32_t ty = (inside.Top - box_.Top) / kTile;
+       ty <= (inside.Bottom - 1 - box_.Top) / kTile; ++ty)
+    for (std::int32_t tx = (inside.Left - box_.Left) / kTile;
+         tx <= (inside.Right - 1 - box_.Left) / kTile; ++tx) {
+      const std::size_t t = TileAt(tx, ty);
+      if (blocks_[t] || (!first && fill_[t] != value)) return false;
+      value = fill_[t];
+      first = false;
+    }
+  return whole || value == 0;  // what lies outside the box counts 0
 }
 
 TCoverage TCoverage::FromRegion(HRGN region, const TRect& box) {
   TCoverage c(box);
-  if (region == nullptr || c.bytes_.empty()) return c;
-  ForEachRun(region, c.box_, [&c](std::int32_t y, std::int32_t x1, std::int32_t x2) {
-    std::memset(c.Row(y) + x1, 0xFF, std::size_t(x2 - x1));
-  });
+  if (region == nullptr || c.fill_.empty()) return c;
+  ForEachTileAgainst(region, c.box_, c.tilesX_, c.tilesY_,
+                     [&c](std::int32_t tx, std::int32_t ty, Cover cover, const std::uint8_t* mask) {
+                       const std::size_t t = c.TileAt(tx, ty);
+                       if (cover == Cover::kIn) c.SetValue(t, 0xFF);
+                       if (cover == Cover::kPart) std::memcpy(c.Block(t), mask, kTileBytes);
+                     });
   return c;
 }
 
@@ -91,78 +269,157 @@ TCoverage TCoverage::FromBytes(const std::uint8_t* pixels, std::int32_t width, s
     throw std::invalid_argument(
         "a mask needs pixels, a positive size, a stride of at least its "
         "width, and a place inside 32-bit coordinates");
-  TCoverage c({at.X, at.Y, std::int32_t(right), std::int32_t(bottom)});
-  for (std::int32_t y = 0; y < height; ++y)
-    std::memcpy(c.Row(y), pixels + stride * y, std::size_t(width));
-  return c;
+  return FromRows({at.X, at.Y, std::int32_t(right), std::int32_t(bottom)},
+                  [&](std::int32_t top, std::int32_t count, std::uint8_t* band) {
+                    for (std::int32_t y = 0; y < count; ++y)
+                      std::memcpy(band + std::size_t(y) * std::size_t(width),
+                                  pixels + stride * (top + y), std::size_t(width));
+                  });
 }
 
 std::uint8_t TCoverage::At(std::int32_t x, std::int32_t y) const {
   if (x < box_.Left || x >= box_.Right || y < box_.Top || y >= box_.Bottom) return 0;
-  return Row(y - box_.Top)[x - box_.Left];
+  x -= box_.Left;
+  y -= box_.Top;
+  const std::size_t t = TileAt(x / kTile, y / kTile);
+  const std::uint8_t* b = blocks_[t].get();
+  return b != nullptr ? b[(y % kTile) * kTile + x % kTile] : fill_[t];
+}
+
+void TCoverage::Read(const TRect& rect, std::uint8_t* out, std::ptrdiff_t stride) const {
+  if (IsEmpty(rect)) return;
+  const TRect inside = Intersection(rect, box_);
+  const auto w = std::size_t(std::int64_t(rect.Right) - rect.Left);
+  for (std::int64_t y = rect.Top; y < rect.Bottom; ++y, out += stride) {
+    if (IsEmpty(inside) || y < inside.Top || y >= inside.Bottom) {
+      std::memset(out, 0, w);
+      continue;
+    }
+    const auto before = std::size_t(std::int64_t(inside.Left) - rect.Left);
+    const auto n = std::size_t(inside.Right - inside.Left);
+    std::memset(out, 0, before);
+    ReadSpan(std::int32_t(y - box_.Top), inside.Left - box_.Left, inside.Right - box_.Left,
+             out + before);
+    std::memset(out + before + n, 0, w - before - n);
+  }
+}
+
+std::vector<std::uint8_t> TCoverage::Values() const {
+  std::vector<std::uint8_t> out(std::size_t(Width()) * std::size_t(Height()));
+  if (!out.empty()) Read(box_, out.data(), Width());
+  return out;
+}
+
+bool TCoverage::operator==(const TCoverage& other) const {
+  if (!(box_ == other.box_)) return false;
+  std::uint8_t a[kTile], b[kTile];
+  for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+    for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
+      const std::size_t t = TileAt(tx, ty);
+      if (!blocks_[t] && !other.blocks_[t]) {
+        if (fill_[t] != other.fill_[t]) return false;
+        continue;
+      }
+      const std::int32_t x1 = tx * kTile, x2 = x1 + TileWidth(tx);
+      for (std::int32_t y = ty * kTile; y < ty * kTile + TileHeight(ty); ++y) {
+        ReadSpan(y, x1, x2, a);
+        other.ReadSpan(y, x1, x2, b);
+        if (std::memcmp(a, b, std::size_t(x2 - x1)) != 0) return false;
+      }
+    }
+  return true;
+}
+
+std::size_t TCoverage::StoredBytes() const {
+  std::size_t n = fill_.size() * (1 + sizeof(blocks_[0]));
+  for (const auto& b : blocks_)
+    n += b ? kTileBytes : 0;
+  return n;
 }
 
 HRGN TCoverage::Region() const {
-  if (bytes_.empty()) return gdi::CreateRectRgn(0, 0, 0, 0);
-  HRGN region = RegionFromMask(bytes_.data(), Width(), Height(), Width(), 128);
-  if (region != nullptr) gdi::OffsetRgn(region, box_.Left, box_.Top);
-  return region;
+  gdi::BandBuilder bands;
+  bool open = false;  // a run is open, begun at start
+  std::int32_t start = 0;
+  const auto mark = [&](bool in, std::int32_t x) {
+    if (in && !open) start = x;
+    if (!in && open) bands.Add(start, x);
+    open = in;
+  };
+  for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
+    const std::int32_t top = ty * kTile, h = TileHeight(ty);
+    bool blocks = false;
+    for (std::int32_t tx = 0; tx < tilesX_ && !blocks; ++tx)
+      blocks = blocks_[TileAt(tx, ty)] != nullptr;
+    // A tile row of single values is one band.
+    for (std::int32_t y = 0; y < (blocks ? h : 1); ++y) {
+      bands.StartBand(box_.Top + top + y, box_.Top + top + (blocks ? y + 1 : h));
+      for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
+        const std::size_t t = TileAt(tx, ty);
+        const std::int32_t left = box_.Left + tx * kTile;
+        if (const std::uint8_t* b = blocks_[t].get()) {
+          const std::uint8_t* row = b + y * kTile;
+          for (std::int32_t x = 0; x < TileWidth(tx); ++x)
+            mark(row[x] >= 128, left + x);
+        } else {
+          mark(fill_[t] >= 128, left);
+        }
+      }
+      mark(false, box_.Right);
+    }
+  }
+  return bands.Finish();
 }
 
 std::uint64_t TCoverage::Sum() const {
   std::uint64_t sum = 0;
-  for (const std::uint8_t v : bytes_)
-    sum += v;
+  for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+    for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
+      const std::size_t t = TileAt(tx, ty);
+      const std::int32_t w = TileWidth(tx), h = TileHeight(ty);
+      if (const std::uint8_t* b = blocks_[t].get()) {
+        for (std::int32_t y = 0; y < h; ++y)
+          for (std::int32_t x = 0; x < w; ++x)
+            sum += b[y * kTile + x];
+      } else {
+        sum += std::uint64_t(fill_[t]) * std::uint64_t(w) * std::uint64_t(h);
+      }
+    }
   return sum;
 }
 
 void TCoverage::Reframe(const TRect& box) {
   if (box == box_) return;
-  TCoverage fresh(box);
-  const TRect common = Intersection(box, box_);
-  for (std::int32_t y = common.Top; y < common.Bottom; ++y)
-    std::memcpy(fresh.Row(y - box.Top) + (common.Left - box.Left),
-                Row(y - box_.Top) + (common.Left - box_.Left),
-                std::size_t(common.Right - common.Left));
-  *this = std::move(fresh);
+  const TCoverage old = std::move(*this);
+  *this = FromRows(box, [&](std::int32_t top, std::int32_t count, std::uint8_t* band) {
+    old.Read({box.Left, box.Top + top, box.Right, box.Top + top + count}, band,
+             box.Right - box.Left);
+  });
 }
 
 void TCoverage::CombineRegion(HRGN piece, int mode) {
-  if (bytes_.empty()) return;
-  if (mode == gdi::RGN_AND) {  // every pixel outside the piece to 0: the gaps between its runs
-    std::int32_t y = 0;        // the rows above y are done
-    const auto clearRows = [this](std::int32_t from, std::int32_t to) {
-      for (std::int32_t r = std::max(from, 0); r < std::min(to, Height()); ++r)
-        std::memset(Row(r), 0, std::size_t(Width()));
-    };
-    const std::span<const pixman_box32_t> boxes = gdi::RegionBoxes(piece);
-    for (std::size_t i = 0; i < boxes.size();) {
-      std::size_t end = i + 1;
-      while (end < boxes.size() && boxes[end].y1 == boxes[i].y1)
-        ++end;
-      const std::int32_t top = std::max(boxes[i].y1 - box_.Top, y),
-                         bottom = std::min(boxes[i].y2 - box_.Top, Height());
-      clearRows(y, top);
-      for (std::int32_t r = std::max(top, 0); r < bottom; ++r) {
-        std::int32_t x = 0;
-        for (std::size_t k = i; k < end; ++k) {
-          const std::int32_t x1 = std::clamp(boxes[k].x1 - box_.Left, 0, Width());
-          if (x1 > x) std::memset(Row(r) + x, 0, std::size_t(x1 - x));
-          x = std::max(x, std::clamp(boxes[k].x2 - box_.Left, 0, Width()));
-        }
-        std::memset(Row(r) + x, 0, std::size_t(Width() - x));
-      }
-      y = std::max(y, bottom);
-      i = end;
-    }
-    clearRows(y, Height());
+  if (fill_.empty()) return;
+  if (mode != gdi::RGN_AND && (piece == nullptr || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF)))
     return;
-  }
-  if (piece == nullptr || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF)) return;
-  const int fill = mode == gdi::RGN_OR ? 0xFF : 0;
-  ForEachRun(piece, box_, [this, fill](std::int32_t y, std::int32_t x1, std::int32_t x2) {
-    std::memset(Row(y) + x1, fill, std::size_t(x2 - x1));
-  });
+  ForEachTileAgainst(
+      piece, box_, tilesX_, tilesY_,
+      [this, mode](std::int32_t tx, std::int32_t ty, Cover cover, const std::uint8_t* mask) {
+        const std::size_t t = TileAt(tx, ty);
+        if (mode == gdi::RGN_AND) {
+          if (cover == Cover::kOut) SetValue(t, 0);
+        } else if (cover == Cover::kIn) {
+          SetValue(t, mode == gdi::RGN_OR ? 0xFF : 0);
+        }
+        if (cover != Cover::kPart) return;
+        // Nothing to do on a tile that already holds what the piece would give.
+        if (!blocks_[t] && fill_[t] == (mode == gdi::RGN_OR ? 0xFF : 0)) return;
+        std::uint8_t* b = Block(t);
+        for (std::size_t i = 0; i < kTileBytes; ++i)
+          b[i] = mode == gdi::RGN_OR    ? std::uint8_t(b[i] | mask[i])
+                 : mode == gdi::RGN_AND ? std::uint8_t(b[i] & mask[i])
+                                        : std::uint8_t(b[i] & ~mask[i]);
+        Settle(t);
+      });
 }
 
 void TCoverage::Combine(const TCoverage& piece, int mode) {
@@ -172,61 +429,63 @@ void TCoverage::Combine(const TCoverage& piece, int mode) {
     *this = std::move(taken);
     return;
   }
-  if (bytes_.empty()) return;
-  if (mode == gdi::RGN_AND) {  // 0 outside the piece's box
-    TCoverage framed = piece;
-    framed.Reframe(box_);
-    for (std::size_t i = 0; i < bytes_.size(); ++i)
-      bytes_[i] = std::min(bytes_[i], framed.bytes_[i]);
+  if (fill_.empty() || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF && mode != gdi::RGN_AND))
     return;
-  }
-  const TRect common = Intersection(box_, piece.box_);
-  for (std::int32_t y = common.Top; y < common.Bottom; ++y) {
-    std::uint8_t* a = Row(y - box_.Top) + (common.Left - box_.Left);
-    const std::uint8_t* b = piece.Row(y - piece.box_.Top) + (common.Left - piece.box_.Left);
-    const std::int32_t n = common.Right - common.Left;
-    if (mode == gdi::RGN_OR) {
-      for (std::int32_t x = 0; x < n; ++x)
-        a[x] = std::max(a[x], b[x]);
-    } else if (mode == gdi::RGN_DIFF) {
-      for (std::int32_t x = 0; x < n; ++x)
-        a[x] = std::min<std::uint8_t>(a[x], std::uint8_t(255 - b[x]));
+  const auto op = [mode](std::uint8_t a, std::uint8_t b) {
+    return mode == gdi::RGN_OR    ? std::max(a, b)
+           : mode == gdi::RGN_AND ? std::min(a, b)
+                                  : std::min<std::uint8_t>(a, std::uint8_t(255 - b));
+  };
+  std::uint8_t span[kTile];
+  for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+    for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
+      const std::size_t t = TileAt(tx, ty);
+      const std::int32_t x1 = tx * kTile, y1 = ty * kTile, w = TileWidth(tx), h = TileHeight(ty);
+      const TRect rect{box_.Left + x1, box_.Top + y1, box_.Left + x1 + w, box_.Top + y1 + h};
+      std::uint8_t v = 0;
+      if (piece.UniformOver(rect, v)) {
+        if (!blocks_[t]) {
+          fill_[t] = op(fill_[t], v);
+          continue;
+        }
+        std::uint8_t* b = Block(t);
+        for (std::int32_t y = 0; y < h; ++y)
+          for (std::int32_t x = 0; x < w; ++x)
+            b[y * kTile + x] = op(b[y * kTile + x], v);
+      } else {
+        std::uint8_t* b = Block(t);
+        for (std::int32_t y = 0; y < h; ++y) {
+          piece.Read({rect.Left, rect.Top + y, rect.Right, rect.Top + y + 1}, span, kTile);
+          for (std::int32_t x = 0; x < w; ++x)
+            b[y * kTile + x] = op(b[y * kTile + x], span[x]);
+        }
+      }
+      Settle(t);
     }
-  }
 }
 
 void TCoverage::Shift(std::int32_t dx, std::int32_t dy) {
-  if (bytes_.empty() || (dx == 0 && dy == 0)) return;
-  const std::int32_t w = Width(), h = Height();
-  if (std::abs(std::int64_t(dx)) >= w || std::abs(std::int64_t(dy)) >= h) {
-    std::fill(bytes_.begin(), bytes_.end(), 0);
-    return;
-  }
-  // Rows are walked away from where they move, so that none is overwritten before it is read.
-  const std::int32_t n = w - std::abs(dx);
-  const auto moveRow = [&](std::int32_t y) {
-    std::uint8_t* to = Row(y);
-    const std::int32_t from = y - dy;
-    if (from < 0 || from >= h) {
-      std::memset(to, 0, std::size_t(w));
-      return;
+  if (fill_.empty() || (dx == 0 && dy == 0)) return;
+  const TCoverage old = *this;
+  const std::int64_t left = std::int64_t(box_.Left) - dx, top = std::int64_t(box_.Top) - dy;
+  *this = FromRows(box_, [&](std::int32_t first, std::int32_t count, std::uint8_t* band) {
+    for (std::int32_t y = 0; y < count; ++y) {
+      std::uint8_t* out = band + std::size_t(y) * std::size_t(Width());
+      const std::int64_t from = top + first + y;
+      std::memset(out, 0, std::size_t(Width()));
+      if (from < old.box_.Top || from >= old.box_.Bottom) continue;
+      // The source columns that land inside the box.
+      const std::int64_t x1 = std::max<std::int64_t>(left, old.box_.Left),
+                         x2 = std::min<std::int64_t>(left + Width(), old.box_.Right);
+      if (x1 < x2)
+        old.Read({std::int32_t(x1), std::int32_t(from), std::int32_t(x2), std::int32_t(from + 1)},
+                 out + (x1 - left), 0);
     }
-    const std::uint8_t* src = Row(from);
-    std::memmove(to + std::max(dx, 0), src + std::max(-dx, 0), std::size_t(n));
-    if (dx > 0) std::memset(to, 0, std::size_t(dx));
-    if (dx < 0) std::memset(to + n, 0, std::size_t(-dx));
-  };
-  if (dy > 0) {
-    for (std::int32_t y = h - 1; y >= 0; --y)
-      moveRow(y);
-  } else {
-    for (std::int32_t y = 0; y < h; ++y)
-      moveRow(y);
-  }
+  });
 }
 
 void TCoverage::Offset(std::int32_t dx, std::int32_t dy) {
-  if (bytes_.empty()) return;
+  if (fill_.empty()) return;
   const std::int64_t l = std::int64_t(box_.Left) + dx, r = std::int64_t(box_.Right) + dx;
   const std::int64_t t = std::int64_t(box_.Top) + dy, b = std::int64_t(box_.Bottom) + dy;
   if (l < INT32_MIN || r > INT32_MAX || t < INT32_MIN || b > INT32_MAX) {
@@ -237,28 +496,38 @@ void TCoverage::Offset(std::int32_t dx, std::int32_t dy) {
 }
 
 void TCoverage::Invert(HRGN within) {
-  if (bytes_.empty()) return;
+  if (fill_.empty()) return;
+  const auto invert = [this](std::size_t t, const std::uint8_t* mask) {
+    if (!blocks_[t] && mask == nullptr) {
+      fill_[t] = std::uint8_t(255 - fill_[t]);
+      return;
+    }
+    std::uint8_t* b = Block(t);
+    for (std::size_t i = 0; i < kTileBytes; ++i)  // 255 - a
+      b[i] = std::uint8_t(b[i] ^ (mask != nullptr ? mask[i] : 0xFF));
+  };
   if (within == nullptr) {
-    for (std::uint8_t& v : bytes_)
-      v = std::uint8_t(255 - v);
+    for (std::size_t t = 0; t < TileCount(); ++t)
+      invert(t, nullptr);
     return;
   }
-  ForEachRun(within, box_, [this](std::int32_t y, std::int32_t x1, std::int32_t x2) {
-    std::uint8_t* row = Row(y);
-    for (std::int32_t x = x1; x < x2; ++x)
-      row[x] = std::uint8_t(255 - row[x]);
-  });
+  ForEachTileAgainst(within, box_, tilesX_, tilesY_,
+                     [&](std::int32_t tx, std::int32_t ty, Cover cover, const std::uint8_t* mask) {
+                       if (cover != Cover::kOut) invert(TileAt(tx, ty), mask);
+                     });
 }
 
-// Both passes of grey morphology: rows, then all columns at once.
+// Both passes of grey morphology over the values laid out whole: rows, then all columns at once.
 template <class Op>
 void TCoverage::Extreme(std::int32_t n, Op op) {
-  if (n <= 0 || bytes_.empty()) return;
+  if (n <= 0 || fill_.empty()) return;
   const std::int32_t w = Width(), h = Height();
+  std::vector<std::uint8_t> values = Values();
   // A window wider than the line sees all of it: the same as one just as wide.
   for (std::int32_t y = 0; y < h; ++y)
-    RunningExtreme(Row(y), w, 1, 1, std::min(n, w), op);
-  RunningExtreme(bytes_.data(), h, std::size_t(w), std::size_t(w), std::min(n, h), op);
+    RunningExtreme(values.data() + std::size_t(y) * std::size_t(w), w, 1, 1, std::min(n, w), op);
+  RunningExtreme(values.data(), h, std::size_t(w), std::size_t(w), std::min(n, h), op);
+  *this = FromBytes(values.data(), w, h, w, {box_.Left, box_.Top});
 }
 
 void TCoverage::Grow(std::int32_t n) {
@@ -270,12 +539,22 @@ void TCoverage::Shrink(std::int32_t n) {
 }
 
 void TCoverage::Border(std::int32_t n) {
-  if (n <= 0 || bytes_.empty()) return;
+  if (n <= 0 || fill_.empty()) return;
   TCoverage shrunk = *this;
   shrunk.Shrink(n);
   Grow(n);
-  for (std::size_t i = 0; i < bytes_.size(); ++i)
-    bytes_[i] = std::uint8_t(bytes_[i] - shrunk.bytes_[i]);  // grown >= shrunk everywhere
+  // Grown >= shrunk everywhere: the difference, tile by tile.
+  for (std::size_t t = 0; t < TileCount(); ++t) {
+    if (!blocks_[t] && !shrunk.blocks_[t]) {
+      fill_[t] = std::uint8_t(fill_[t] - shrunk.fill_[t]);
+      continue;
+    }
+    std::uint8_t* b = Block(t);
+    const std::uint8_t* s = shrunk.Block(t);
+    for (std::size_t i = 0; i < kTileBytes; ++i)
+      b[i] = std::uint8_t(b[i] - s[i]);
+    Settle(t);
+  }
 }
 
 }  // namespace glintrail

@@ -3,8 +3,10 @@
 
 #include "glintrail/platform/gdi/export.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -12,30 +14,53 @@
 #include "glintrail/platform/gdi/region.h"
 
 namespace glintrail {
+namespace detail {
+class FeatherPass;
+}
 
 // One byte a pixel over a box, in work coordinates: 0 not selected, 255 fully selected, and
 // nothing outside the box. The region of a soft selection is always its pixels of 128 and more.
 // Every operation is integer arithmetic, so the values are the same on every machine.
+//
+// The values are kept in tiles of kTile x kTile pixels from the box's top left; a tile whose
+// pixels all hold one value keeps only that value. A soft selection's inside and outside are
+// such tiles, so it costs about its edge, and the operations work tile by tile where they can.
 class GLINTRAIL_API TCoverage {
  public:
+  static constexpr std::int32_t kTile = 32;
+
   TCoverage() = default;
   // All 0 over the box (an empty box holds nothing).
   explicit TCoverage(const TRect& box);
+  TCoverage(const TCoverage& other);
+  TCoverage& operator=(const TCoverage& other);
+  TCoverage(TCoverage&&) noexcept = default;
+  TCoverage& operator=(TCoverage&&) noexcept = default;
+  ~TCoverage() = default;
+
   // 255 on the region's pixels inside the box, 0 elsewhere.
   static TCoverage FromRegion(HRGN region, const TRect& box);
   // A copy of an 8-bit buffer (rows `stride` bytes apart) with its top left pixel at `at`.
   static TCoverage FromBytes(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                              std::ptrdiff_t stride, TPoint at);
+  // Made a band of kTile rows at a time: rows(top, count, band) writes the box's rows
+  // [top, top + count) (counted from its top), Width() bytes each, one after the other.
+  template <class Rows>
+  static TCoverage FromRows(const TRect& box, Rows&& rows);
 
   const TRect& Box() const { return box_; }
   std::int32_t Width() const { return box_.Right - box_.Left; }
   std::int32_t Height() const { return box_.Bottom - box_.Top; }
   // 0 outside the box.
   std::uint8_t At(std::int32_t x, std::int32_t y) const;
-  // Row y of the box, counted from its top.
-  const std::uint8_t* Row(std::int32_t y) const { return bytes_.data() + Offset(y); }
-  std::uint8_t* Row(std::int32_t y) { return bytes_.data() + Offset(y); }
-  std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  // The values over any rectangle (work coordinates; 0 outside the box), rows `stride` apart.
+  void Read(const TRect& rect, std::uint8_t* out, std::ptrdiff_t stride) const;
+  // The box's values, row by row.
+  std::vector<std::uint8_t> Values() const;
+  // The same box and the same values.
+  bool operator==(const TCoverage& other) const;
+  // The memory the values take (tiles of one value count one byte).
+  std::size_t StoredBytes() const;
   // The pixels of 128 and more, as a new region the caller owns.
   HRGN Region() const;
   // The sum of the values (255 for each fully selected pixel).
@@ -44,7 +69,8 @@ class GLINTRAIL_API TCoverage {
   // The same pixels over another box: what lies outside it is dropped, what is new is 0.
   void Reframe(const TRect& box);
   // A binary piece (its pixels count 255): RGN_OR makes its pixels 255, RGN_DIFF makes them 0,
-  // RGN_AND makes every other pixel 0. RGN_OR and RGN_DIFF cost the piece's pixels.
+  // RGN_AND makes every other pixel 0. Tiles wholly inside or outside the piece change as one
+  // value.
   void CombineRegion(HRGN piece, int mode);
   // A soft piece: RGN_COPY takes its values, RGN_OR the larger of the two, RGN_DIFF
   // min(a, 255 - b), RGN_AND the smaller (outside the piece's box it counts 0).
@@ -67,13 +93,49 @@ class GLINTRAIL_API TCoverage {
   bool Feather(double radius);
 
  private:
+  friend class detail::FeatherPass;
+  static constexpr std::size_t kTileBytes = std::size_t(kTile) * kTile;
+
+  std::size_t TileCount() const { return fill_.size(); }
+  std::size_t TileAt(std::int32_t tx, std::int32_t ty) const {
+    return std::size_t(ty) * std::size_t(tilesX_) + std::size_t(tx);
+  }
+  // The tile's columns and rows inside the box.
+  std::int32_t TileWidth(std::int32_t tx) const { return std::min(kTile, Width() - tx * kTile); }
+  std::int32_t TileHeight(std::int32_t ty) const { return std::min(kTile, Height() - ty * kTile); }
+  // The tile's bytes (kTile a row), made from its one value if it had only that.
+  std::uint8_t* Block(std::size_t tile);
+  void SetValue(std::size_t tile, std::uint8_t value);
+  // Keeps a tile that holds one value as that value.
+  void Settle(std::size_t tile);
+  // A tile's values from rows `stride` bytes apart, kept as one value where they are.
+  void StoreTile(std::int32_t tx, std::int32_t ty, const std::uint8_t* from, std::size_t stride);
+  // Rows [top, top + kTile) from a band (Width() bytes a row), tile by tile.
+  void StoreBand(std::int32_t top, const std::uint8_t* band);
+  // Columns [x1, x2) of row y, inside the box and counted from its corner.
+  void ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* out) const;
+  // Whether every pixel of a rectangle (work coordinates) holds one value, and which.
+  bool UniformOver(const TRect& rect, std::uint8_t& value) const;
   template <class Op>
   void Extreme(std::int32_t n, Op op);
-  std::size_t Offset(std::int32_t y) const { return std::size_t(y) * std::size_t(Width()); }
 
   TRect box_{};
-  std::vector<std::uint8_t> bytes_;
+  std::int32_t tilesX_ = 0, tilesY_ = 0;
+  std::vector<std::uint8_t> fill_;  // each tile's value while it has no bytes of its own
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
 };
+
+template <class Rows>
+TCoverage TCoverage::FromRows(const TRect& box, Rows&& rows) {
+  TCoverage c(box);
+  if (c.fill_.empty()) return c;
+  std::vector<std::uint8_t> band(std::size_t(c.Width()) * kTile);
+  for (std::int32_t top = 0; top < c.Height(); top += kTile) {
+    rows(top, std::min(kTile, c.Height() - top), band.data());
+    c.StoreBand(top, band.data());
+  }
+  return c;
+}
 
 // Antialiased pieces: each pixel's area inside the ideal shape (the exact curve, not the pixel
 // staircase a region takes; the pixel (x, y) of a region being the one whose top-left corner,

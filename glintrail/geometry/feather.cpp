@@ -26,7 +26,7 @@ namespace {
 
 // Finer tiles leave less uniform area to blur for nothing but cost more to measure than they
 // save (8 and 16 were slower at every radius measured).
-constexpr std::int32_t kTile = 32;
+constexpr std::int32_t kTile = TCoverage::kTile;
 constexpr std::uint32_t kWeightOne = 1u << 16;
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
@@ -80,6 +80,10 @@ GLINTRAIL_VECTOR_CLONES void VerticalRow(const std::uint16_t* const* rows, const
     out[x] = std::uint8_t((sum[x] + (1u << 23)) >> 24);
 }
 
+}  // namespace
+
+namespace detail {
+
 class FeatherPass {
  public:
   FeatherPass(TCoverage& c, std::vector<std::uint32_t> weights)
@@ -108,6 +112,7 @@ class FeatherPass {
     h_ = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(ringRows_) *
                                                          std::size_t(width_));
     sum_.resize(std::size_t(width_));
+    band_.resize(std::size_t(width_) * kTile);
     line_.resize(std::size_t(width_) + 2 * std::size_t(reach_));
     rows_.resize(w_.size());
     std::int32_t passed = 0;  // the tile rows whose horizontal pass is done
@@ -122,6 +127,10 @@ class FeatherPass {
       ForEachStretch(work, ty, [this](std::int32_t y, std::int32_t x0, std::int32_t x1) {
         Vertical(y, x0, x1);
       });
+      // The worked tiles, each kept as one value where it came out so.
+      for (std::int32_t tx = 0; tx < tilesX_; ++tx)
+        if (work[Tile(tx, ty)])
+          c_.StoreTile(tx, ty, band_.data() + std::size_t(tx) * kTile, std::size_t(width_));
     }
   }
 
@@ -152,31 +161,30 @@ class FeatherPass {
     }
   }
 
-  // Each tile's smallest and largest value: the rows of a tile row are folded column by column
-  // (one long loop a row), then each tile's columns once.
+  // Each tile's smallest and largest value: a tile of one value is measured by it.
   void MeasureTiles() {
-    low_.assign(std::size_t(tilesX_) * std::size_t(tilesY_), 255);
-    high_.assign(low_.size(), 0);
-    std::vector<std::uint8_t> lo(static_cast<std::size_t>(width_)), hi(lo.size());
-    for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
-      std::fill(lo.begin(), lo.end(), std::uint8_t(255));
-      std::fill(hi.begin(), hi.end(), std::uint8_t(0));
-      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y) {
-        const std::uint8_t* row = c_.Row(y);
-        for (std::int32_t x = 0; x < width_; ++x) {
-          lo[std::size_t(x)] = std::min(lo[std::size_t(x)], row[x]);
-          hi[std::size_t(x)] = std::max(hi[std::size_t(x)], row[x]);
-        }
-      }
+    low_.assign(c_.fill_.begin(), c_.fill_.end());
+    high_ = low_;
+    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
       for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-        const auto first = std::size_t(tx * kTile),
-                   last = std::size_t(std::min(width_, (tx + 1) * kTile));
-        low_[Tile(tx, ty)] = *std::min_element(lo.begin() + std::ptrdiff_t(first),
-                                               lo.begin() + std::ptrdiff_t(last));
-        high_[Tile(tx, ty)] = *std::max_element(hi.begin() + std::ptrdiff_t(first),
-                                                hi.begin() + std::ptrdiff_t(last));
+        const std::uint8_t* b = c_.blocks_[Tile(tx, ty)].get();
+        if (b == nullptr) continue;
+        std::uint8_t lo = 255, hi = 0;
+        if (c_.TileWidth(tx) == kTile && c_.TileHeight(ty) == kTile) {  // one straight run
+          for (std::size_t i = 0; i < TCoverage::kTileBytes; ++i) {
+            lo = std::min(lo, b[i]);
+            hi = std::max(hi, b[i]);
+          }
+        } else {
+          for (std::int32_t y = 0; y < c_.TileHeight(ty); ++y)
+            for (std::int32_t x = 0; x < c_.TileWidth(tx); ++x) {
+              lo = std::min(lo, b[y * kTile + x]);
+              hi = std::max(hi, b[y * kTile + x]);
+            }
+        }
+        low_[Tile(tx, ty)] = lo;
+        high_[Tile(tx, ty)] = hi;
       }
-    }
   }
 
   std::vector<bool> TilesToWork() const {
@@ -212,18 +220,19 @@ class FeatherPass {
     const std::size_t span = std::size_t(x1 - x0) + 2 * std::size_t(reach_);
     std::uint8_t* line = line_.data();
     std::memset(line, 0, before);
-    std::memcpy(line + before, c_.Row(y) + from, std::size_t(to - from));
+    c_.ReadSpan(y, from, to, line + before);
     std::memset(line + before + std::size_t(to - from), 0, span - before - std::size_t(to - from));
     HorizontalRow(line, w_.data(), reach_, x1 - x0, sum_.data(), HRow(y) + x0);
   }
 
-  // Row y's vertical pass over the columns [x0, x1), into the coverage.
+  // Row y's vertical pass over the columns [x0, x1), into the band.
   void Vertical(std::int32_t y, std::int32_t x0, std::int32_t x1) {
     for (std::int32_t k = 0; k < std::int32_t(w_.size()); ++k) {
       const std::int32_t from = y - reach_ + k;
       rows_[std::size_t(k)] = from >= 0 && from < height_ ? HRow(from) + x0 : nullptr;
     }
-    VerticalRow(rows_.data(), w_.data(), reach_, x1 - x0, sum_.data(), c_.Row(y) + x0);
+    VerticalRow(rows_.data(), w_.data(), reach_, x1 - x0, sum_.data(),
+                band_.data() + std::size_t(y % kTile) * std::size_t(width_) + std::size_t(x0));
   }
 
   TCoverage& c_;
@@ -234,10 +243,11 @@ class FeatherPass {
   std::int64_t ringRows_ = 1;
   std::vector<std::uint32_t> sum_;
   std::vector<std::uint8_t> line_;
+  std::vector<std::uint8_t> band_;  // the vertical pass's output for a tile row
   std::vector<const std::uint16_t*> rows_;
 };
 
-}  // namespace
+}  // namespace detail
 
 std::vector<std::uint32_t> FeatherWeights(double radius) {
   if (!(radius > 0) || !std::isfinite(radius)) return {};
@@ -278,8 +288,8 @@ std::vector<std::uint32_t> FeatherWeights(double radius) {
 bool TCoverage::Feather(double radius) {
   std::vector<std::uint32_t> weights = FeatherWeights(radius);
   if (weights.empty()) return false;
-  if (bytes_.empty() || weights.size() == 1) return true;  // nothing to blur, or no neighbours
-  FeatherPass(*this, std::move(weights)).Run();
+  if (fill_.empty() || weights.size() == 1) return true;  // nothing to blur, or no neighbours
+  detail::FeatherPass(*this, std::move(weights)).Run();
   return true;
 }
 

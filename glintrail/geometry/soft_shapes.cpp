@@ -76,25 +76,28 @@ class Accumulator {
     std::sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
       return a.row != b.row ? a.row < b.row : a.x < b.x;
     });
-    TCoverage c(clip_);
     const auto level = [](double sum) {
       return std::uint8_t(std::lround(std::min(std::fabs(sum), 1.0) * 255));
     };
-    for (std::size_t i = 0; i < cells_.size();) {
-      const std::int32_t row = cells_[i].row;
-      std::uint8_t* out = c.Row(row);
-      double sum = 0;
-      while (i < cells_.size() && cells_[i].row == row) {
-        const std::int32_t x = cells_[i].x;
-        for (; i < cells_.size() && cells_[i].row == row && cells_[i].x == x; ++i)
-          sum += cells_[i].value;
-        if (x >= width_) continue;
-        const std::int32_t next =
-            i < cells_.size() && cells_[i].row == row ? std::min(cells_[i].x, width_) : width_;
-        std::memset(out + x, level(sum), std::size_t(next - x));
+    std::size_t i = 0;
+    return TCoverage::FromRows(clip_, [&](std::int32_t top, std::int32_t count,
+                                          std::uint8_t* band) {
+      std::memset(band, 0, std::size_t(count) * std::size_t(width_));
+      while (i < cells_.size() && cells_[i].row < top + count) {
+        const std::int32_t row = cells_[i].row;
+        std::uint8_t* out = band + std::size_t(row - top) * std::size_t(width_);
+        double sum = 0;
+        while (i < cells_.size() && cells_[i].row == row) {
+          const std::int32_t x = cells_[i].x;
+          for (; i < cells_.size() && cells_[i].row == row && cells_[i].x == x; ++i)
+            sum += cells_[i].value;
+          if (x >= width_) continue;
+          const std::int32_t next =
+              i < cells_.size() && cells_[i].row == row ? std::min(cells_[i].x, width_) : width_;
+          std::memset(out + x, level(sum), std::size_t(next - x));
+        }
       }
-    }
-    return c;
+    });
   }
 
  private:

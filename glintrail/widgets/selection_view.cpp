@@ -155,11 +155,12 @@ struct SelectionView::Snapshot {
 
   static Snapshot Of(TSelectionManager& manager) {
     Snapshot s{ToQRegion(manager.GetRegion()), {}, {}};
-    if (const TCoverage* c = manager.GetCoverage(); c != nullptr && !c->Bytes().empty()) {
+    if (const TCoverage* c = manager.GetCoverage(); c != nullptr && c->Width() > 0) {
       const TRect& b = c->Box();
       s.box = QRect(b.Left, b.Top, c->Width(), c->Height());
-      s.coverage = qCompress(reinterpret_cast<const uchar*>(c->Bytes().data()),
-                             qsizetype(c->Bytes().size()), 1);
+      const std::vector<std::uint8_t> values = c->Values();
+      s.coverage =
+          qCompress(reinterpret_cast<const uchar*>(values.data()), qsizetype(values.size()), 1);
     }
     return s;
   }
@@ -253,11 +254,7 @@ struct SelectionView::Parts {
     QImage mask(image.size(), QImage::Format_Alpha8);
     mask.fill(0);
     if (const TCoverage* c = manager->GetCoverage()) {
-      for (int y = 0; y < mask.height(); ++y) {
-        uchar* row = mask.scanLine(y);
-        for (int x = 0; x < mask.width(); ++x)
-          row[x] = c->At(x, y);
-      }
+      c->Read({0, 0, mask.width(), mask.height()}, mask.bits(), mask.bytesPerLine());
       return mask;
     }
     RegionToMask(manager->GetRegion(), mask.bits(), mask.width(), mask.height(),
@@ -632,11 +629,13 @@ QImage SelectionView::selectedImage(bool crop) const {
   if (const TCoverage* c = parts_->manager->GetCoverage()) {
     // A soft selection's bounds are those of every pixel it touches, not only its region's.
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    std::vector<std::uint8_t> levels(std::size_t(image.width()));
     for (int y = 0; y < image.height(); ++y) {
       const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
       auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+      c->Read({0, y, image.width(), y + 1}, levels.data(), 0);
       for (int x = 0; x < image.width(); ++x)
-        if (const int a = c->At(x, y); a != 0) {
+        if (const int a = levels[std::size_t(x)]; a != 0) {
           to[x] = (from[x] & 0x00FFFFFFu) | (QRgb((qAlpha(from[x]) * a + 127) / 255) << 24);
           left = std::min(left, x);
           right = std::max(right, x);

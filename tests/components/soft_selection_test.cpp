@@ -113,14 +113,15 @@ TEST_F(SoftSelectionTest, TheRegionIsAlwaysTheCoverageAtHalf) {
       EXPECT_EQ(manager->FeatherSelection(radius), any);
       if (any) {
         // The blur itself is checked against a double-precision convolution elsewhere.
-        TCoverage c({0, 0, kW, kH});
+        std::vector<std::uint8_t> values(std::size_t(kW) * kH);
         for (int y = 0; y < kH; ++y)
           for (int x = 0; x < kW; ++x)
-            c.Row(y)[x] = std::uint8_t(m.At(x, y));
+            values[std::size_t(y * kW + x)] = std::uint8_t(m.At(x, y));
+        TCoverage c = TCoverage::FromBytes(values.data(), kW, kH, kW, {});
         c.Feather(radius);
         for (int y = 0; y < kH; ++y)
           for (int x = 0; x < kW; ++x)
-            m.At(x, y) = c.Row(y)[x];
+            m.At(x, y) = c.At(x, y);
       }
       name = "feather";
     } else if (op == 6) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -22,17 +23,18 @@ class CoverageTest : public testing::LiveObjectsTest {};
 
 // Random values: mostly 0 and 255 in blobs, some levels between.
 TCoverage RandomCoverage(std::mt19937& rng, const TRect& box) {
-  TCoverage c(box);
   std::uniform_int_distribution<int> kind(0, 3), level(0, 255);
-  PixelSet shape(box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top);
+  const std::int32_t w = box.Right - box.Left, h = box.Bottom - box.Top;
+  PixelSet shape(box.Left, box.Top, w, h);
   testing::PaintRandomShapes(shape, rng);
   const bool soft = kind(rng) == 0;
-  for (std::int32_t y = 0; y < c.Height(); ++y)
-    for (std::int32_t x = 0; x < c.Width(); ++x)
-      c.Row(y)[x] = soft && kind(rng) == 0                 ? std::uint8_t(level(rng))
-                    : shape.Get(box.Left + x, box.Top + y) ? 255
-                                                           : 0;
-  return c;
+  std::vector<std::uint8_t> values(std::size_t(w) * std::size_t(h));
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x)
+      values[std::size_t(y * w + x)] = soft && kind(rng) == 0 ? std::uint8_t(level(rng))
+                                       : shape.Get(box.Left + x, box.Top + y) ? 255
+                                                                              : 0;
+  return TCoverage::FromBytes(values.data(), w, h, w, {box.Left, box.Top});
 }
 
 void ExpectRegionIsThreshold(const TCoverage& c) {
@@ -56,12 +58,14 @@ std::vector<double> ReferenceFeather(const TCoverage& c, double radius) {
   for (double& v : w)
     v /= total;
   const int width = c.Width(), height = c.Height();
+  const std::vector<std::uint8_t> values = c.Values();
   std::vector<double> h(std::size_t(width * height)), out(h.size());
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       double s = 0;
       for (int i = -reach; i <= reach; ++i)
-        if (x + i >= 0 && x + i < width) s += w[std::size_t(i + reach)] * c.Row(y)[x + i];
+        if (x + i >= 0 && x + i < width)
+          s += w[std::size_t(i + reach)] * values[std::size_t(y * width + x + i)];
       h[std::size_t(y * width + x)] = s;
     }
   for (int y = 0; y < height; ++y)
@@ -90,9 +94,11 @@ TEST_F(CoverageTest, FeatherIsTheGaussianWithinOneLevel) {
       for (int y = 0; y < c.Height(); ++y)
         for (int x = 0; x < c.Width(); ++x) {
           const double e = expected[std::size_t(y * c.Width() + x)];
-          ASSERT_LE(std::abs(c.Row(y)[x] - e), 1.0) << "radius " << radius << " at " << x << ","
-                                                    << y << " from " << int(before.Row(y)[x]);
-          changed += c.Row(y)[x] != before.Row(y)[x];
+          const int got = c.At(c.Box().Left + x, c.Box().Top + y),
+                    was = before.At(c.Box().Left + x, c.Box().Top + y);
+          ASSERT_LE(std::abs(got - e), 1.0)
+              << "radius " << radius << " at " << x << "," << y << " from " << was;
+          changed += got != was;
         }
     }
   }
@@ -110,9 +116,8 @@ TEST_F(CoverageTest, FeatherIsTheGaussianWithinOneLevel) {
 
 // A uniform inside far from the edges is left as it is; the work follows the edges.
 TEST_F(CoverageTest, FeatherLeavesUniformAreasAndBlursTheBoxEdge) {
-  TCoverage c({0, 0, 300, 200});
-  for (int y = 0; y < 200; ++y)
-    std::fill(c.Row(y), c.Row(y) + 300, std::uint8_t(255));
+  const std::vector<std::uint8_t> full(300 * 200, 255);
+  TCoverage c = TCoverage::FromBytes(full.data(), 300, 200, 300, {});
   ASSERT_TRUE(c.Feather(8));  // reach 12
   EXPECT_EQ(c.At(150, 100), 255);
   EXPECT_EQ(c.At(20, 100), 255);
@@ -121,8 +126,7 @@ TEST_F(CoverageTest, FeatherLeavesUniformAreasAndBlursTheBoxEdge) {
   const TCoverage before = c;
   for (const double bad : {0.0, -1.0, std::nan("")}) {
     EXPECT_FALSE(c.Feather(bad));
-    EXPECT_EQ(c.Bytes().size(), before.Bytes().size());
-    EXPECT_TRUE(std::equal(c.Bytes().begin(), c.Bytes().end(), before.Bytes().begin()));
+    EXPECT_TRUE(c == before);
   }
 }
 
@@ -202,6 +206,107 @@ TEST_F(CoverageTest, CombiningMovingAndInvertingFollowTheirRules) {
   }
 }
 
+// The same values kept whole, the way a reader sees them: tiles of one value left as one value.
+void ExpectSettled(const TCoverage& c) {
+  if (c.Width() == 0) return;
+  const std::vector<std::uint8_t> values = c.Values();
+  const TCoverage fresh = TCoverage::FromBytes(values.data(), c.Width(), c.Height(), c.Width(),
+                                               {c.Box().Left, c.Box().Top});
+  ASSERT_TRUE(fresh == c);
+  ASSERT_EQ(c.StoredBytes(), fresh.StoredBytes());
+}
+
+// Coverages large enough to hold tiles of one value, at boxes off the tile grid, against pieces
+// that hold whole tiles, cut through others and miss the rest: every operation gives what the
+// values give pixel by pixel, and a tile that comes out of one value is kept as that value.
+TEST_F(CoverageTest, TilesOfOneValueActAsTheirPixels) {
+  std::mt19937 rng(21);
+  std::uniform_int_distribution<int> at(-50, 50), side(1, 170), move(-70, 70);
+  for (int round = 0; round < 40; ++round) {
+    const auto randomBox = [&] {
+      const std::int32_t l = at(rng), t = at(rng);
+      return TRect{l, t, l + side(rng), t + side(rng)};
+    };
+    const TCoverage a = RandomCoverage(rng, randomBox());
+    const TCoverage b = RandomCoverage(rng, randomBox());
+    PixelSet shape(-80, -80, 330, 330);
+    testing::PaintRandomShapes(shape, rng);
+    UniqueRgn piece(testing::RegionOf(shape));
+    const TRect reframed = randomBox();
+    const std::int32_t dx = move(rng), dy = move(rng);
+    ExpectSettled(a);
+    ExpectRegionIsThreshold(a);
+    struct Case {
+      const char* name;
+      std::function<void(TCoverage&)> apply;
+      std::function<int(int, int)> expect;  // the value at (x, y) of the result's box
+    };
+    const auto soft = [&](int (*rule)(int, int)) {
+      return [&a, &b, rule](int x, int y) { return rule(a.At(x, y), b.At(x, y)); };
+    };
+    const Case cases[] = {
+        {"add region", [&](TCoverage& c) { c.CombineRegion(piece.get(), gdi::RGN_OR); },
+         [&](int x, int y) { return shape.Get(x, y) ? 255 : a.At(x, y); }},
+        {"cut region", [&](TCoverage& c) { c.CombineRegion(piece.get(), gdi::RGN_DIFF); },
+         [&](int x, int y) { return shape.Get(x, y) ? 0 : a.At(x, y); }},
+        {"intersect region", [&](TCoverage& c) { c.CombineRegion(piece.get(), gdi::RGN_AND); },
+         [&](int x, int y) { return shape.Get(x, y) ? a.At(x, y) : 0; }},
+        {"add soft", [&](TCoverage& c) { c.Combine(b, gdi::RGN_OR); },
+         soft([](int p, int q) { return std::max(p, q); })},
+        {"cut soft", [&](TCoverage& c) { c.Combine(b, gdi::RGN_DIFF); },
+         soft([](int p, int q) { return std::min(p, 255 - q); })},
+        {"intersect soft", [&](TCoverage& c) { c.Combine(b, gdi::RGN_AND); },
+         soft([](int p, int q) { return std::min(p, q); })},
+        {"invert within", [&](TCoverage& c) { c.Invert(piece.get()); },
+         [&](int x, int y) { return shape.Get(x, y) ? 255 - a.At(x, y) : a.At(x, y); }},
+        {"invert", [&](TCoverage& c) { c.Invert(nullptr); },
+         [&](int x, int y) { return 255 - a.At(x, y); }},
+        {"reframe", [&](TCoverage& c) { c.Reframe(reframed); },
+         [&](int x, int y) { return a.At(x, y); }},
+        {"shift", [&](TCoverage& c) { c.Shift(dx, dy); },
+         [&](int x, int y) { return a.At(x - dx, y - dy); }},
+        {"offset", [&](TCoverage& c) { c.Offset(dx, dy); },
+         [&](int x, int y) { return a.At(x - dx, y - dy); }},
+    };
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.name);
+      TCoverage c = a;
+      test.apply(c);
+      const TRect& box = c.Box();
+      std::uint64_t sum = 0;
+      for (int y = box.Top; y < box.Bottom; ++y)
+        for (int x = box.Left; x < box.Right; ++x) {
+          ASSERT_EQ(c.At(x, y), test.expect(x, y)) << test.name << " round " << round;
+          sum += c.At(x, y);
+        }
+      EXPECT_EQ(c.Sum(), sum) << test.name;
+      ExpectSettled(c);
+      ExpectRegionIsThreshold(c);
+    }
+    // Reading any rectangle, the box's edges and beyond included.
+    const TRect rect{a.Box().Left - 3, a.Box().Top - 2, a.Box().Right + 4, a.Box().Bottom + 1};
+    const std::int32_t w = rect.Right - rect.Left;
+    std::vector<std::uint8_t> read(std::size_t(w) * std::size_t(rect.Bottom - rect.Top) + 5, 7);
+    a.Read(rect, read.data(), w);
+    for (int y = rect.Top; y < rect.Bottom; ++y)
+      for (int x = rect.Left; x < rect.Right; ++x)
+        ASSERT_EQ(read[std::size_t((y - rect.Top) * w + x - rect.Left)], a.At(x, y));
+    EXPECT_EQ(read.back(), 7);  // nothing written past the rectangle
+  }
+}
+
+// A soft selection costs about its edge: the inside and outside of a large antialiased ellipse
+// are tiles of one value.
+TEST_F(CoverageTest, AnEllipsesInsideAndOutsideCostAByteATile) {
+  const TCoverage c = ShapeCoverage(ssEllipse, {0, 0}, {4000, 3000}, 0, {0, 0, 4000, 3000});
+  ASSERT_EQ(c.Box(), (TRect{0, 0, 4000, 3000}));
+  const std::size_t tiles = std::size_t(125) * 94;
+  EXPECT_LT(c.StoredBytes(), tiles * 9 + std::size_t(1200) * 1024);  // the edge's tiles only
+  EXPECT_GT(c.StoredBytes(), tiles * 9 + std::size_t(300) * 1024);
+  EXPECT_EQ(c.At(2000, 1500), 255);
+  EXPECT_EQ(c.At(2, 2), 0);
+}
+
 TEST_F(CoverageTest, MasksOfTheWrongShapeAreRefused) {
   const std::vector<std::uint8_t> bytes(64, 200);
   EXPECT_THROW(TCoverage::FromBytes(nullptr, 8, 8, 8, {0, 0}), std::invalid_argument);
@@ -275,10 +380,10 @@ TEST_F(CoverageTest, AntialiasedShapesCoverEachPixelByItsArea) {
                              std::int32_t(std::floor(a.Y + 0.5 + t * (b.Y - a.Y)))});
     }
   ASSERT_EQ(crossings.size(), 5u);
-  for (const TPoint p : crossings)
-    for (int y = p.Y - 1; y <= p.Y + 1; ++y)
-      for (int x = p.X - 1; x <= p.X + 1; ++x)
-        lasso.Row(y - lasso.Box().Top)[x - lasso.Box().Left] = 0;
+  for (const TPoint p : crossings) {
+    const UniqueRgn square(gdi::CreateRectRgn(p.X - 1, p.Y - 1, p.X + 2, p.Y + 2));
+    lasso.CombineRegion(square.get(), gdi::RGN_DIFF);
+  }
   ExpectArea(
       lasso, {0, -1, 21, 20},
       [&](double x, double y) {
