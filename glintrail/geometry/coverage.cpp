@@ -2,11 +2,16 @@
 #include "glintrail/geometry/coverage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
 #include "glintrail/geometry/rects_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace glintrail {
 namespace {
@@ -100,6 +105,22 @@ bool OneValue(const std::uint8_t* from, std::size_t stride, std::int32_t w, std:
     if (differ != 0) return false;
   }
   return true;
+}
+
+// Bit x set where row[x] >= 128, for a tile's row of kTile values: the values' top bits.
+std::uint64_t HalfOrMore(const std::uint8_t* row) {
+#if defined(__SSE2__)
+  static_assert(TCoverage::kTile == 32);
+  const auto lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  const auto hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+  return std::uint64_t(std::uint32_t(_mm_movemask_epi8(lo))) |
+         std::uint64_t(std::uint32_t(_mm_movemask_epi8(hi))) << 16;
+#else
+  std::uint64_t bits = 0;
+  for (std::int32_t x = 0; x < TCoverage::kTile; ++x)
+    bits |= std::uint64_t(row[x] >> 7) << x;
+  return bits;
+#endif
 }
 
 // One line of grey morphology, van Herk / Gil-Werman: out[i] is op over in[i - n .. i + n],
@@ -358,9 +379,15 @@ HRGN TCoverage::Region() const {
         const std::size_t t = TileAt(tx, ty);
         const std::int32_t left = box_.Left + tx * kTile;
         if (const std::uint8_t* b = blocks_[t].get()) {
-          const std::uint8_t* row = b + y * kTile;
-          for (std::int32_t x = 0; x < TileWidth(tx); ++x)
-            mark(row[x] >= 128, left + x);
+          // Bit x: whether pixel x is at half or more; the runs change where the bits do.
+          const std::int32_t w = TileWidth(tx);
+          std::uint64_t half = HalfOrMore(b + y * kTile) & ((std::uint64_t(1) << w) - 1);
+          for (std::int32_t x = 0; x < w;) {
+            const bool in = (half >> x) & 1;
+            mark(in, left + x);
+            const std::uint64_t rest = (in ? ~half : half) >> x;  // where the run ends
+            x = rest == 0 ? w : std::min<std::int32_t>(w, x + std::countr_zero(rest));
+          }
         } else {
           mark(fill_[t] >= 128, left);
         }

@@ -73,9 +73,7 @@ class Accumulator {
   // The running sums, nonzero winding, into a coverage of the clip. Only the cells edges cross
   // hold anything: between them a row's sum, and so its value, stays the same.
   TCoverage Finish() {
-    std::sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
-      return a.row != b.row ? a.row < b.row : a.x < b.x;
-    });
+    SortCells();
     const auto level = [](double sum) {
       return std::uint8_t(std::lround(std::min(std::fabs(sum), 1.0) * 255));
     };
@@ -105,6 +103,25 @@ class Accumulator {
     std::int32_t row, x;
     double value;
   };
+
+  // By row, then by column: rows by counting (there are as many as the clip has), then each
+  // row's few cells. Cells of one place keep their order, so their sum is the same every time.
+  void SortCells() {
+    std::vector<std::size_t> start(std::size_t(height_) + 1, 0);
+    for (const Cell& c : cells_)
+      ++start[std::size_t(c.row) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r)
+      start[r] += start[r - 1];
+    std::vector<Cell> sorted(cells_.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const Cell& c : cells_)
+      sorted[next[std::size_t(c.row)]++] = c;
+    for (std::size_t r = 0; r + 1 < start.size(); ++r)
+      std::stable_sort(sorted.begin() + std::ptrdiff_t(start[r]),
+                       sorted.begin() + std::ptrdiff_t(start[r + 1]),
+                       [](const Cell& a, const Cell& b) { return a.x < b.x; });
+    cells_ = std::move(sorted);
+  }
 
   // An edge's stretch within one row, from x0 to x1 (area coordinates), of height d (signed by
   // its direction), cut where it leaves the clip: left of it the edge winds every pixel of the
