@@ -562,7 +562,12 @@ void BM_Paired_AntialiasedEllipse_vs_Plain(benchmark::State& state) {
   scene.creator->Antialias = true;
   pressAndMove(true);
   release();
-  state.counters["soft"] = scene.manager->GetCoverage() != nullptr;
+  const TCoverage* soft = scene.manager->GetCoverage();
+  state.counters["soft"] = soft != nullptr;
+  // Memory for each pixel of the ellipse's box: its inside and outside cost a byte a tile.
+  if (soft != nullptr)
+    state.counters["bytes_per_pixel"] =
+        double(soft->StoredBytes()) / (double(soft->Width()) * soft->Height());
 }
 
 // A plain rectangle added to a soft selection of the large picture (a feathered ellipse): the

@@ -120,6 +120,8 @@ void BM_Paired_Feather_vs_OpenCV(benchmark::State& state) {
       most = std::max(most, std::abs(int(values[std::size_t(y * kW + x)]) -
                                      int(blurred.at<std::uint8_t>(y, x))));
   state.counters["max_diff_opencv"] = most;
+  // The feathered selection's memory for each pixel of the picture (a plain mask takes 1).
+  state.counters["bytes_per_pixel"] = double(work.StoredBytes()) / (double(kW) * kH);
 }
 
 BENCHMARK(BM_Paired_Feather_vs_OpenCV)

@@ -252,6 +252,25 @@ void TCoverage::ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2,
   }
 }
 
+void TCoverage::ReadTiles(std::int32_t ty, std::int32_t x1, std::int32_t x2, std::uint8_t* out,
+                          std::size_t stride) const {
+  const std::int32_t h = TileHeight(ty);
+  for (std::int32_t tx = x1 / kTile; tx * kTile < x2; ++tx) {
+    const std::size_t t = TileAt(tx, ty);
+    const std::int32_t c1 = std::max(x1, tx * kTile), c2 = std::min(x2, tx * kTile + kTile);
+    const std::uint8_t* b = blocks_[t].get();
+    std::uint8_t* to = out + c1;
+    for (std::int32_t y = 0; y < h; ++y, to += stride) {
+      if (b == nullptr)
+        std::memset(to, fill_[t], std::size_t(c2 - c1));
+      else if (c2 - c1 == kTile)  // a fixed size the compiler copies inline
+        std::memcpy(to, b + y * kTile, kTile);
+      else
+        std::memcpy(to, b + y * kTile + (c1 - tx * kTile), std::size_t(c2 - c1));
+    }
+  }
+}
+
 bool TCoverage::UniformOver(const TRect& rect, std::uint8_t& value) const {
   const TRect inside = Intersection(rect, box_);
   const bool whole = inside == rect;

@@ -112,6 +112,9 @@ class GLINTRAIL_API TCoverage {
   void StoreTile(std::int32_t tx, std::int32_t ty, const std::uint8_t* from, std::size_t stride);
   // Rows [top, top + kTile) from a band (Width() bytes a row), tile by tile.
   void StoreBand(std::int32_t top, const std::uint8_t* band);
+  // Columns [x1, x2) of tile row ty's rows into out[y * stride + x], a tile at a time.
+  void ReadTiles(std::int32_t ty, std::int32_t x1, std::int32_t x2, std::uint8_t* out,
+                 std::size_t stride) const;
   // Columns [x1, x2) of row y, inside the box and counted from its corner.
   void ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* out) const;
   // Whether every pixel of a rectangle (work coordinates) holds one value, and which.

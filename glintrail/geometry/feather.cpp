@@ -111,9 +111,9 @@ class FeatherPass {
     ringRows_ = std::min<std::int64_t>(2 * kTile + 2 * std::int64_t(reach_), height_);
     h_ = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(ringRows_) *
                                                          std::size_t(width_));
-    sum_.resize(std::size_t(width_));
     band_.resize(std::size_t(width_) * kTile);
-    line_.resize(std::size_t(width_) + 2 * std::size_t(reach_));
+    sum_.resize(std::size_t(width_));
+    source_.assign((std::size_t(width_) + 2 * std::size_t(reach_)) * kTile, 0);
     rows_.resize(w_.size());
     std::int32_t passed = 0;  // the tile rows whose horizontal pass is done
     for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
@@ -121,11 +121,12 @@ class FeatherPass {
       const std::int64_t lastRow =
           std::min<std::int64_t>(std::int64_t(ty + 1) * kTile + reach_, height_) - 1;
       for (; passed <= lastRow / kTile; ++passed)
-        ForEachStretch(needed, passed, [this](std::int32_t y, std::int32_t x0, std::int32_t x1) {
-          Horizontal(y, x0, x1);
+        ForEachStretch(needed, passed, [this, passed](std::int32_t x0, std::int32_t x1) {
+          Horizontal(passed, x0, x1);
         });
-      ForEachStretch(work, ty, [this](std::int32_t y, std::int32_t x0, std::int32_t x1) {
-        Vertical(y, x0, x1);
+      ForEachStretch(work, ty, [this, ty](std::int32_t x0, std::int32_t x1) {
+        for (std::int32_t y = ty * kTile; y < ty * kTile + Rows(ty); ++y)
+          Vertical(y, x0, x1);
       });
       // The worked tiles, each kept as one value where it came out so.
       for (std::int32_t tx = 0; tx < tilesX_; ++tx)
@@ -142,9 +143,9 @@ class FeatherPass {
     return h_.get() + std::size_t(y % ringRows_) * std::size_t(width_);
   }
 
-  // Calls f(y, x0, x1) for every row y of tile row ty and every stretch of adjacent marked
-  // tiles along it, as the columns [x0, x1). (Finer marks, rows within reach only, were
-  // measured slower: finding the stretches row by row costs more than the rows they save.)
+  // Calls f(x0, x1) for every stretch of adjacent marked tiles along tile row ty, as the
+  // columns [x0, x1). (Finer marks, rows within reach only, were measured slower: finding the
+  // stretches row by row costs more than the rows they save.)
   template <class F>
   void ForEachStretch(const std::vector<bool>& marked, std::int32_t ty, F&& f) {
     for (std::int32_t tx = 0; tx < tilesX_;) {
@@ -155,11 +156,11 @@ class FeatherPass {
       std::int32_t end = tx;
       while (end < tilesX_ && marked[Tile(end, ty)])
         ++end;
-      for (std::int32_t y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y)
-        f(y, tx * kTile, std::min(width_, end * kTile));
+      f(tx * kTile, std::min(width_, end * kTile));
       tx = end;
     }
   }
+  std::int32_t Rows(std::int32_t ty) const { return std::min(kTile, height_ - ty * kTile); }
 
   // Each tile's smallest and largest value: a tile of one value is measured by it.
   void MeasureTiles() {
@@ -213,16 +214,17 @@ class FeatherPass {
     return work;
   }
 
-  // Row y's horizontal pass over the columns [x0, x1).
-  void Horizontal(std::int32_t y, std::int32_t x0, std::int32_t x1) {
-    const std::int32_t from = std::max(0, x0 - reach_), to = std::min(width_, x1 + reach_);
-    const std::size_t before = std::size_t(from - (x0 - reach_));
-    const std::size_t span = std::size_t(x1 - x0) + 2 * std::size_t(reach_);
-    std::uint8_t* line = line_.data();
-    std::memset(line, 0, before);
-    c_.ReadSpan(y, from, to, line + before);
-    std::memset(line + before + std::size_t(to - from), 0, span - before - std::size_t(to - from));
-    HorizontalRow(line, w_.data(), reach_, x1 - x0, sum_.data(), HRow(y) + x0);
+  // The horizontal pass of tile row ty over the columns [x0, x1): its source is gathered a
+  // tile at a time (each tile's bytes read in order), beside columns of 0 beyond the box.
+  void Horizontal(std::int32_t ty, std::int32_t x0, std::int32_t x1) {
+    const std::size_t stride = std::size_t(width_) + 2 * std::size_t(reach_);
+    c_.ReadTiles(ty, std::max(0, x0 - reach_), std::min(width_, x1 + reach_),
+                 source_.data() + reach_, stride);
+    for (std::int32_t r = 0; r < Rows(ty); ++r) {
+      const std::int32_t y = ty * kTile + r;
+      HorizontalRow(source_.data() + std::size_t(r) * stride + x0, w_.data(), reach_, x1 - x0,
+                    sum_.data(), HRow(y) + x0);
+    }
   }
 
   // Row y's vertical pass over the columns [x0, x1), into the band.
@@ -241,9 +243,9 @@ class FeatherPass {
   std::vector<std::uint8_t> low_, high_;  // each tile's smallest and largest value
   std::unique_ptr<std::uint16_t[]> h_;    // the horizontal pass: a ring of rows
   std::int64_t ringRows_ = 1;
-  std::vector<std::uint32_t> sum_;
-  std::vector<std::uint8_t> line_;
-  std::vector<std::uint8_t> band_;  // the vertical pass's output for a tile row
+  std::vector<std::uint8_t> source_;  // a tile row's source, reach columns of 0 each side
+  std::vector<std::uint8_t> band_;
+  std::vector<std::uint32_t> sum_;  // the vertical pass's output for a tile row
   std::vector<const std::uint16_t*> rows_;
 };
 
