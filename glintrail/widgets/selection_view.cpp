@@ -145,23 +145,21 @@ bool KnownFormat(const QString& path) {
 
 }  // namespace
 
-// The selection as a history step keeps it: its region, and a soft selection's coverage, packed
-// (a mask is mostly long runs, so a step of a large picture stays small).
+// The selection as a history step keeps it: its region, and a soft selection's coverage (its
+// tiles: a step costs about the selection's edge).
 struct SelectionView::Snapshot {
   QRegion region;
-  QRect box;  // the coverage's box; empty for a plain selection
-  QByteArray coverage;
-  bool operator==(const Snapshot&) const = default;
+  std::shared_ptr<const TCoverage> coverage;  // none for a plain selection
+  bool operator==(const Snapshot& other) const {
+    if (region != other.region) return false;
+    if (!coverage || !other.coverage) return !coverage && !other.coverage;
+    return *coverage == *other.coverage;
+  }
 
   static Snapshot Of(TSelectionManager& manager) {
-    Snapshot s{ToQRegion(manager.GetRegion()), {}, {}};
-    if (const TCoverage* c = manager.GetCoverage(); c != nullptr && c->Width() > 0) {
-      const TRect& b = c->Box();
-      s.box = QRect(b.Left, b.Top, c->Width(), c->Height());
-      const std::vector<std::uint8_t> values = c->Values();
-      s.coverage =
-          qCompress(reinterpret_cast<const uchar*>(values.data()), qsizetype(values.size()), 1);
-    }
+    Snapshot s{ToQRegion(manager.GetRegion()), {}};
+    if (const TCoverage* c = manager.GetCoverage(); c != nullptr && c->Width() > 0)
+      s.coverage = std::make_shared<const TCoverage>(*c);
     return s;
   }
 };
@@ -495,13 +493,8 @@ void SelectionView::Changed(const QString& name) {
 void SelectionView::Restore(const Snapshot& selection) {
   Parts& p = *parts_;
   p.restoring = true;
-  if (!selection.coverage.isEmpty()) {
-    const QByteArray bytes = qUncompress(selection.coverage);
-    const QRect& b = selection.box;
-    p.manager->LoadCoverage(
-        TCoverage::FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), b.width(),
-                             b.height(), b.width(), {b.x(), b.y()}),
-        smReplace);
+  if (selection.coverage) {
+    p.manager->LoadCoverage(*selection.coverage, smReplace);
   } else {
     gdi::UniqueRgn region(FromQRegion(selection.region));
     p.manager->LoadRegion(selection.region.isEmpty() ? nullptr : region.get(), {});
