@@ -21,6 +21,10 @@
 
 #include "glintrail/geometry/coverage.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace glintrail {
 namespace {
 
@@ -53,6 +57,78 @@ GLINTRAIL_VECTOR_CLONES void HorizontalRow(const std::uint8_t* line, const std::
   for (std::int32_t x = 0; x < n; ++x)
     out[x] = std::uint16_t((sum[x] + (1u << 7)) >> 8);
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define GLINTRAIL_HORIZONTAL_PAIRS 1
+
+// The horizontal pass with 16-bit multiplies, summed two taps at a time (vpmaddwd), for
+// processors with AVX2: the taps' sums c[x - k] + c[x + k] (at most 510) and the weights (each
+// below 2^15 once a centre above it is split in two) fit 16 bits, and every sum stays far below
+// 2^31, so the result is the same integer as the plain loop's.
+class HorizontalPairs {
+ public:
+  explicit HorizontalPairs(const std::vector<std::uint32_t>& w) {
+    const auto reach = std::int32_t(w.size() / 2);
+    std::vector<std::pair<std::int32_t, std::uint32_t>> taps;  // (distance, weight)
+    const std::uint32_t centre = w[std::size_t(reach)];
+    if (centre > 0x7FFF) {
+      taps.push_back({0, centre / 2});
+      taps.push_back({0, centre - centre / 2});
+    } else {
+      taps.push_back({0, centre});
+    }
+    for (std::int32_t k = 1; k <= reach; ++k)
+      taps.push_back({k, w[std::size_t(reach + k)]});
+    if (taps.size() % 2 != 0) taps.push_back({0, 0});
+    for (std::size_t i = 0; i < taps.size(); i += 2) {
+      first_.push_back(taps[i].first);
+      second_.push_back(taps[i + 1].first);
+      weights_.push_back(std::int32_t(taps[i].second | taps[i + 1].second << 16));
+    }
+    usable_ = __builtin_cpu_supports("avx2") && centre < 0x10000;
+  }
+  bool Usable() const { return usable_; }
+
+  // Columns [0, n - n % 16) of the row; returns how many were done.
+  __attribute__((target("avx2"))) std::int32_t Row(const std::uint8_t* centre, std::int32_t n,
+                                                   std::uint16_t* out) const {
+    // (A lambda would not take this function's target: the loads are written out.)
+    const __m256i half = _mm256_set1_epi32(1 << 7);
+    std::int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+      __m256i low = half, high = half;
+      for (std::size_t p = 0; p < weights_.size(); ++p) {
+        // The taps' sums c[x - k] + c[x + k] (the centre once) for both distances.
+        __m256i ab[2];
+        const std::int32_t distance[2] = {first_[p], second_[p]};
+        for (int i = 0; i < 2; ++i) {
+          const std::int32_t k = distance[i];
+          const __m256i right = _mm256_cvtepu8_epi16(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + x + k)));
+          const __m256i left = _mm256_cvtepu8_epi16(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + x - k)));
+          ab[i] = k == 0 ? right : _mm256_add_epi16(left, right);
+        }
+        const __m256i a = ab[0], b = ab[1];
+        const __m256i w = _mm256_set1_epi32(weights_[p]);
+        // Within each 128-bit half: columns 0-3 and 8-11 in low, 4-7 and 12-15 in high, which
+        // the pack below puts back in order.
+        low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
+        high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
+      }
+      const __m256i packed =
+          _mm256_packus_epi32(_mm256_srli_epi32(low, 8), _mm256_srli_epi32(high, 8));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), packed);
+    }
+    return x;
+  }
+
+ private:
+  std::vector<std::int32_t> first_, second_;  // each pair's two distances
+  std::vector<std::int32_t> weights_;         // each pair's weights, the first in the low half
+  bool usable_ = false;
+};
+#endif
 
 // One output row of the vertical pass over n columns: rows[k] is the horizontal pass's row k
 // of the kernel (nullptr beyond the box), the middle one at `reach`.
@@ -89,11 +165,15 @@ class FeatherPass {
   FeatherPass(TCoverage& c, std::vector<std::uint32_t> weights)
       : c_(c),
         w_(std::move(weights)),
+#ifdef GLINTRAIL_HORIZONTAL_PAIRS
+        pairs_(w_),
+#endif
         reach_(std::int32_t(w_.size() / 2)),
         width_(c.Width()),
         height_(c.Height()),
         tilesX_((width_ + kTile - 1) / kTile),
-        tilesY_((height_ + kTile - 1) / kTile) {}
+        tilesY_((height_ + kTile - 1) / kTile) {
+  }
 
   void Run() {
     MeasureTiles();
@@ -160,7 +240,9 @@ class FeatherPass {
       tx = end;
     }
   }
-  std::int32_t Rows(std::int32_t ty) const { return std::min(kTile, height_ - ty * kTile); }
+  std::int32_t Rows(std::int32_t ty) const {
+    return std::min(kTile, height_ - ty * kTile);
+  }
 
   // Each tile's smallest and largest value: a tile of one value is measured by it.
   void MeasureTiles() {
@@ -188,30 +270,45 @@ class FeatherPass {
       }
   }
 
+  // A tile changes when it holds more than one value, or when some pixel within reach of it
+  // holds another value than its one (outside the box counting as 0): where every tap sees the
+  // same value the weights, summing to one, give it back.
   std::vector<bool> TilesToWork() const {
-    const std::int32_t d = (reach_ + kTile - 1) / kTile;  // tiles within reach
     std::vector<bool> work(low_.size(), false);
     for (std::int32_t ty = 0; ty < tilesY_; ++ty)
       for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
         const std::size_t own = Tile(tx, ty);
-        bool changes = low_[own] != high_[own];
-        // Near the box's edge the reach takes in the 0 outside.
         const bool nearEdge = tx * kTile < reach_ || ty * kTile < reach_ ||
                               std::min(width_, (tx + 1) * kTile) + reach_ > width_ ||
                               std::min(height_, (ty + 1) * kTile) + reach_ > height_;
-        changes = changes || (nearEdge && high_[own] != 0);
-        for (std::int32_t y = std::max(0, ty - d); !changes && y <= std::min(tilesY_ - 1, ty + d);
-             ++y)
-          for (std::int32_t x = std::max(0, tx - d); x <= std::min(tilesX_ - 1, tx + d); ++x) {
-            const std::size_t t = Tile(x, y);
-            if (low_[t] != low_[own] || high_[t] != low_[own]) {
-              changes = true;
-              break;
-            }
-          }
-        work[own] = changes;
+        work[own] = low_[own] != high_[own] || (nearEdge && high_[own] != 0) ||
+                    OtherWithinReach(tx, ty, low_[own]);
       }
     return work;
+  }
+
+  // Whether a pixel around the tile (tx, ty), within reach of it, holds another value than v.
+  bool OtherWithinReach(std::int32_t tx, std::int32_t ty, std::uint8_t v) const {
+    const std::int32_t left = std::max(0, tx * kTile - reach_),
+                       top = std::max(0, ty * kTile - reach_),
+                       right = std::min(width_, (tx + 1) * kTile + reach_),
+                       bottom = std::min(height_, (ty + 1) * kTile + reach_);
+    for (std::int32_t y = top / kTile; y <= (bottom - 1) / kTile; ++y)
+      for (std::int32_t x = left / kTile; x <= (right - 1) / kTile; ++x) {
+        const std::size_t t = Tile(x, y);
+        if (low_[t] == v && high_[t] == v) continue;
+        if (low_[t] > v || high_[t] < v) return true;  // none of its values is v
+        // Some are: the ones within reach decide.
+        const std::uint8_t* b = c_.blocks_[t].get();
+        const std::int32_t c1 = std::max(left, x * kTile) - x * kTile,
+                           c2 = std::min(right, (x + 1) * kTile) - x * kTile,
+                           r1 = std::max(top, y * kTile) - y * kTile,
+                           r2 = std::min(bottom, (y + 1) * kTile) - y * kTile;
+        for (std::int32_t r = r1; r < r2; ++r)
+          for (std::int32_t c = c1; c < c2; ++c)
+            if (b[r * kTile + c] != v) return true;
+      }
+    return false;
   }
 
   // The horizontal pass of tile row ty over the columns [x0, x1): its source is gathered a
@@ -222,8 +319,13 @@ class FeatherPass {
                  source_.data() + reach_, stride);
     for (std::int32_t r = 0; r < Rows(ty); ++r) {
       const std::int32_t y = ty * kTile + r;
-      HorizontalRow(source_.data() + std::size_t(r) * stride + x0, w_.data(), reach_, x1 - x0,
-                    sum_.data(), HRow(y) + x0);
+      const std::uint8_t* line = source_.data() + std::size_t(r) * stride + x0;
+      std::int32_t done = 0;
+#ifdef GLINTRAIL_HORIZONTAL_PAIRS
+      if (pairs_.Usable()) done = pairs_.Row(line + reach_, x1 - x0, HRow(y) + x0);
+#endif
+      HorizontalRow(line + done, w_.data(), reach_, x1 - x0 - done, sum_.data(),
+                    HRow(y) + x0 + done);
     }
   }
 
@@ -239,6 +341,9 @@ class FeatherPass {
 
   TCoverage& c_;
   std::vector<std::uint32_t> w_;
+#ifdef GLINTRAIL_HORIZONTAL_PAIRS
+  HorizontalPairs pairs_;
+#endif
   std::int32_t reach_, width_, height_, tilesX_, tilesY_;
   std::vector<std::uint8_t> low_, high_;  // each tile's smallest and largest value
   std::unique_ptr<std::uint16_t[]> h_;    // the horizontal pass: a ring of rows

@@ -114,6 +114,43 @@ TEST_F(CoverageTest, FeatherIsTheGaussianWithinOneLevel) {
   }
 }
 
+// The feather's numbers are its integer formula, whatever path computes them (vector or plain,
+// tiles worked or left): each row's taps summed and kept to 1/256 of a level, then each
+// column's, rounded to the nearest level.
+TEST_F(CoverageTest, FeatherIsItsIntegerFormulaExactly) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> size(1, 140), offset(-20, 20);
+  for (const double radius : {0.7, 1.0, 2.0, 3.3, 8.0, 21.0}) {
+    const std::vector<std::uint32_t> w = FeatherWeights(radius);
+    const int reach = int(w.size() / 2);
+    for (int round = 0; round < 4; ++round) {
+      const TRect at{offset(rng), offset(rng), 0, 0};
+      TCoverage c = RandomCoverage(rng, {at.Left, at.Top, at.Left + size(rng), at.Top + size(rng)});
+      const int width = c.Width(), height = c.Height();
+      const std::vector<std::uint8_t> v = c.Values();
+      std::vector<std::uint32_t> h(v.size());
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          std::uint32_t sum = 0;
+          for (int i = -reach; i <= reach; ++i)
+            if (x + i >= 0 && x + i < width)
+              sum += w[std::size_t(i + reach)] * v[std::size_t(y * width + x + i)];
+          h[std::size_t(y * width + x)] = (sum + 128) >> 8;
+        }
+      ASSERT_TRUE(c.Feather(radius));
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          std::uint32_t sum = 0;
+          for (int i = -reach; i <= reach; ++i)
+            if (y + i >= 0 && y + i < height)
+              sum += w[std::size_t(i + reach)] * h[std::size_t((y + i) * width + x)];
+          ASSERT_EQ(c.At(c.Box().Left + x, c.Box().Top + y), (sum + (1u << 23)) >> 24)
+              << "radius " << radius << " at " << x << "," << y;
+        }
+    }
+  }
+}
+
 // A uniform inside far from the edges is left as it is; the work follows the edges.
 TEST_F(CoverageTest, FeatherLeavesUniformAreasAndBlursTheBoxEdge) {
   const std::vector<std::uint8_t> full(300 * 200, 255);
