@@ -34,6 +34,22 @@ void AddBands(gdi::BandBuilder& out, std::span<const Box> boxes, std::int64_t to
   }
 }
 
+// The same for bands of which only the first and last may reach beyond [top, bottom): the
+// ones between are copied as a block.
+void CopyBands(gdi::BandBuilder& out, std::span<const Box> boxes, std::int64_t top,
+               std::int64_t bottom) {
+  if (boxes.empty()) return;
+  std::size_t first = 1, last = boxes.size() - 1;  // the first band's end, the last's start
+  while (first < boxes.size() && boxes[first].y1 == boxes[0].y1)
+    ++first;
+  while (last > first && boxes[last - 1].y1 == boxes.back().y1)
+    --last;
+  AddBands(out, boxes.first(first), top, bottom);
+  if (first == boxes.size()) return;
+  out.AppendBands(boxes.subspan(first, last - first));
+  AddBands(out, boxes.subspan(last), top, bottom);
+}
+
 }  // namespace
 
 HRGN SpliceRows(HRGN base, std::span<const Box> middle, std::int64_t top, std::int64_t bottom) {
@@ -45,9 +61,9 @@ HRGN SpliceRows(HRGN base, std::span<const Box> middle, std::int64_t top, std::i
   gdi::BandBuilder out;
   out.Reserve(boxes.size() + middle.size() + 16);
   // Bands crossing `top` or `bottom` are cut there; equal bands meeting at a seam merge again.
-  AddBands(out, {boxes.begin(), above}, INT64_MIN, top);
+  CopyBands(out, {boxes.begin(), above}, INT64_MIN, top);
   AddBands(out, middle, top, bottom);
-  AddBands(out, {below, boxes.end()}, bottom, INT64_MAX);
+  CopyBands(out, {below, boxes.end()}, bottom, INT64_MAX);
   return out.Finish();
 }
 

@@ -165,5 +165,60 @@ TEST_F(RegionDataTest, TheBandBuilderGivesTheCanonicalBanding) {
   }
 }
 
+// Bands copied as a block among bands added one by one: the result is the same canonical banding,
+// merging across each seam (a copied block's first band into the band above, the next band
+// added into its last) where the bands are equal and touch.
+TEST_F(RegionDataTest, BandsAppendedAsABlockMergeAtTheirSeams) {
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int> x(0, 20), width(1, 5), height(1, 3), coin(0, 2);
+  BandBuilder bands;
+  for (int round = 0; round < 400; ++round) {
+    // Bands from the top, some touching, some a repeat of the one above (a merge to make).
+    std::vector<Rects> rows;
+    std::int32_t y = 0;
+    std::vector<std::pair<int, int>> spans;
+    for (int b = 0; b < 2 + round % 10; ++b) {
+      const std::int32_t h = height(rng);
+      if (b == 0 || coin(rng) != 0) {
+        spans.assign(std::size_t(1 + coin(rng)), {});
+        std::int32_t left = x(rng);
+        for (auto& [l, r] : spans) {
+          l = left;
+          r = l + width(rng);
+          left = r + 1 + x(rng) / 4;
+        }
+      }
+      Rects band;
+      for (const auto& [l, r] : spans)
+        band.push_back({l, y, r, y + h});
+      rows.push_back(band);
+      y += h + (coin(rng) == 0 ? 1 : 0);
+    }
+    Rects all;
+    for (std::size_t i = 0; i < rows.size();) {
+      const std::size_t end = std::min(rows.size(), i + 1 + std::size_t(coin(rng)) * 2);
+      Rects chunk;
+      for (std::size_t k = i; k < end; ++k)
+        chunk.insert(chunk.end(), rows[k].begin(), rows[k].end());
+      all.insert(all.end(), chunk.begin(), chunk.end());
+      if (coin(rng) == 0) {  // one by one
+        for (std::size_t k = i; k < end; ++k) {
+          bands.StartBand(rows[k][0].Top, rows[k][0].Bottom);
+          for (const TRect& r : rows[k])
+            bands.Add(r.Left, r.Right);
+        }
+      } else {  // a region's bands as a block
+        UniqueRgn block(testing::RegionOfRects(chunk));
+        bands.AppendBands(RegionBoxes(block.get()));
+      }
+      i = end;
+    }
+    UniqueRgn built(bands.Finish());
+    UniqueRgn expected(testing::RegionOfRects(all));
+    ASSERT_EQ(RectsOf(built.get()), RectsOf(expected.get())) << "round " << round;
+    EXPECT_TRUE(pixman_region32_selfcheck(built->Pixman()));
+  }
+}
+
 }  // namespace
 }  // namespace glintrail::gdi

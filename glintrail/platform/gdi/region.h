@@ -137,6 +137,9 @@ class GLINTRAIL_API BandBuilder {
     if (size_ == capacity_ && !Grow(size_ + 1)) return;
     boxes_[size_++] = {x1, top_, x2, bottom_};
   }
+  // Adds whole bands of a region (its boxes in band order, rows at or below the last band's),
+  // copied as a block: the first may merge with the band above it, as StartBand's would.
+  void AppendBands(std::span<const pixman_box32_t> bands);
   // A new region of everything added (nullptr when memory ran out); the builder starts over.
   HRGN Finish();
   std::size_t BoxCount() const { return size_; }

@@ -125,6 +125,30 @@ void BandBuilder::CloseBand() {
   }
 }
 
+void BandBuilder::AppendBands(std::span<const pixman_box32_t> bands) {
+  if (bands.empty()) return;
+  std::size_t first = 1;  // the first band's end
+  while (first < bands.size() && bands[first].y1 == bands[0].y1)
+    ++first;
+  StartBand(bands[0].y1, bands[0].y2);
+  for (std::size_t i = 0; i < first; ++i)
+    Add(bands[i].x1, bands[i].x2);
+  CloseBand();
+  const std::span<const pixman_box32_t> rest = bands.subspan(first);
+  if (rest.empty()) return;
+  if (size_ + rest.size() > capacity_ && !Grow(size_ + rest.size())) return;
+  std::memcpy(boxes_ + size_, rest.data(), rest.size() * sizeof(pixman_box32_t));
+  // The last band copied is the one a following band may merge with.
+  std::size_t last = rest.size() - 1;
+  while (last > 0 && rest[last - 1].y1 == rest.back().y1)
+    --last;
+  previous_ = size_ + last;
+  hasPrevious_ = true;
+  size_ += rest.size();
+  band_ = size_;
+  top_ = bottom_ = rest.back().y2;  // no band open until the next StartBand
+}
+
 HRGN BandBuilder::Finish() {
   CloseBand();
   if (failed_) {
