@@ -161,9 +161,9 @@ void RunningExtreme(std::uint8_t* base, std::int32_t length, std::size_t step, s
 
 TCoverage::TCoverage(const TRect& box) {
   if (IsEmpty(box)) return;
-  const std::int64_t pixels =
-      (std::int64_t(box.Right) - box.Left) * (std::int64_t(box.Bottom) - box.Top);
-  if (pixels > kMostPixels) throw std::length_error("a coverage of more than 2^31 pixels");
+  const std::int64_t w = std::int64_t(box.Right) - box.Left, h = std::int64_t(box.Bottom) - box.Top;
+  if (w * h > kMostPixels || w > INT32_MAX || h > INT32_MAX)
+    throw std::length_error("a coverage of more than 2^31 pixels, or a side beyond 32 bits");
   box_ = box;
   tilesX_ = (Width() + kTile - 1) / kTile;
   tilesY_ = (Height() + kTile - 1) / kTile;

@@ -351,6 +351,8 @@ TEST_F(CoverageTest, MasksOfTheWrongShapeAreRefused) {
   EXPECT_THROW(TCoverage::FromBytes(bytes.data(), 0, 8, 8, {0, 0}), std::invalid_argument);
   EXPECT_THROW(TCoverage::FromBytes(bytes.data(), 8, 8, 8, {INT32_MAX - 4, 0}),
                std::invalid_argument);
+  // A side of 2^31 pixels does not fit the box's own arithmetic, however thin.
+  EXPECT_THROW(TCoverage({INT32_MIN, 0, 0, 1}), std::length_error);
   const TCoverage c = TCoverage::FromBytes(bytes.data(), 4, 3, 8, {10, 20});
   EXPECT_EQ(c.Box(), (TRect{10, 20, 14, 23}));
   EXPECT_EQ(c.Sum(), 12u * 200u);
