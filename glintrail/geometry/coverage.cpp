@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "glintrail/geometry/rects_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
@@ -183,6 +184,29 @@ TCoverage::TCoverage(const TCoverage& other)
 
 TCoverage& TCoverage::operator=(const TCoverage& other) {
   if (this != &other) *this = TCoverage(other);
+  return *this;
+}
+
+TCoverage::TCoverage(TCoverage&& other) noexcept
+    : box_(std::exchange(other.box_, TRect{})),
+      tilesX_(std::exchange(other.tilesX_, 0)),
+      tilesY_(std::exchange(other.tilesY_, 0)),
+      fill_(std::move(other.fill_)),
+      blocks_(std::move(other.blocks_)) {
+  other.fill_.clear();
+  other.blocks_.clear();
+}
+
+TCoverage& TCoverage::operator=(TCoverage&& other) noexcept {
+  if (this != &other) {
+    box_ = std::exchange(other.box_, TRect{});
+    tilesX_ = std::exchange(other.tilesX_, 0);
+    tilesY_ = std::exchange(other.tilesY_, 0);
+    fill_ = std::move(other.fill_);
+    blocks_ = std::move(other.blocks_);
+    other.fill_.clear();
+    other.blocks_.clear();
+  }
   return *this;
 }
 

@@ -34,8 +34,9 @@ class GLINTRAIL_API TCoverage {
   explicit TCoverage(const TRect& box);
   TCoverage(const TCoverage& other);
   TCoverage& operator=(const TCoverage& other);
-  TCoverage(TCoverage&&) noexcept = default;
-  TCoverage& operator=(TCoverage&&) noexcept = default;
+  // A coverage moved from is empty.
+  TCoverage(TCoverage&& other) noexcept;
+  TCoverage& operator=(TCoverage&& other) noexcept;
   ~TCoverage() = default;
 
   // 255 on the region's pixels inside the box, 0 elsewhere.

@@ -329,6 +329,11 @@ TEST_F(CoverageTest, TilesOfOneValueActAsTheirPixels) {
       for (int x = rect.Left; x < rect.Right; ++x)
         ASSERT_EQ(read[std::size_t((y - rect.Top) * w + x - rect.Left)], a.At(x, y));
     EXPECT_EQ(read.back(), 7);  // nothing written past the rectangle
+    TCoverage moved = a, taken = std::move(moved);
+    EXPECT_TRUE(taken == a);
+    EXPECT_EQ(moved.Box(), TRect{});  // what is moved from holds nothing, and says so
+    EXPECT_EQ(moved.At(a.Box().Left, a.Box().Top), 0);
+    EXPECT_EQ(moved.Sum(), 0u);
   }
 }
 
