@@ -133,7 +133,8 @@ template <class Rows>
 TCoverage TCoverage::FromRows(const TRect& box, Rows&& rows) {
   TCoverage c(box);
   if (c.fill_.empty()) return c;
-  std::vector<std::uint8_t> band(std::size_t(c.Width()) * kTile);
+  // A tile row's rows, no more than the box has (a box one row high may be very wide).
+  std::vector<std::uint8_t> band(std::size_t(c.Width()) * std::size_t(std::min(kTile, c.Height())));
   for (std::int32_t top = 0; top < c.Height(); top += kTile) {
     rows(top, std::min(kTile, c.Height() - top), band.data());
     c.StoreBand(top, band.data());

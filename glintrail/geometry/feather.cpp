@@ -191,9 +191,11 @@ class FeatherPass {
     ringRows_ = std::min<std::int64_t>(2 * kTile + 2 * std::int64_t(reach_), height_);
     h_ = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(ringRows_) *
                                                          std::size_t(width_));
-    band_.resize(std::size_t(width_) * kTile);
+    // A tile row's rows: no more than the box has (a box one row high may be very wide).
+    const auto rows = std::size_t(std::min(kTile, height_));
+    band_.resize(std::size_t(width_) * rows);
     sum_.resize(std::size_t(width_));
-    source_.assign((std::size_t(width_) + 2 * std::size_t(reach_)) * kTile, 0);
+    source_.assign((std::size_t(width_) + 2 * std::size_t(reach_)) * rows, 0);
     rows_.resize(w_.size());
     std::int32_t passed = 0;  // the tile rows whose horizontal pass is done
     for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
