@@ -588,6 +588,25 @@ void BM_AddRectangleToSoftSelection(benchmark::State& state) {
   state.counters["soft"] = scene.manager->GetCoverage() != nullptr;
 }
 
+// The same rectangle (side 100) added beside the feathered ellipse, far from it: the coverage
+// first grows to hold it.
+void BM_AddRectangleBesideSoftSelection(benchmark::State& state) {
+  Scene scene(kLargeW, kLargeH);
+  const gdi::UniqueRgn ellipse(LargeEllipse());
+  scene.manager->LoadRegion(ellipse.get(), {});
+  scene.manager->FeatherSelection(8);
+  const TCoverage feathered = *scene.manager->GetCoverage();
+  const gdi::UniqueRgn rect(gdi::CreateRectRgn(3500, 2500, 3600, 2600));
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.manager->LoadCoverage(feathered, smReplace);
+    state.ResumeTiming();
+    scene.manager->LoadRegion(rect.get(), vcl::ssShift);
+  }
+  state.counters["box_pixels"] = double(scene.manager->GetCoverage()->Width()) *
+                                 double(scene.manager->GetCoverage()->Height());
+}
+
 void BM_Paired_AnimationStep_vs_PlainLoop(benchmark::State& state) {
   const Input& input = BlobInput(int(state.range(0)));
   Scene scene(input.mask.width, input.mask.height);
@@ -606,6 +625,7 @@ void MorphologyArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Paired_AntialiasedEllipse_vs_Plain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AddRectangleToSoftSelection)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRectangleBesideSoftSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paired_ZoomedTick_vs_Trace)
     ->ArgName("zoom")
     ->Arg(0)
