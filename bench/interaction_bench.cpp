@@ -607,6 +607,22 @@ void BM_AddRectangleBesideSoftSelection(benchmark::State& state) {
                                  double(scene.manager->GetCoverage()->Height());
 }
 
+// A soft selection over the whole large picture (the blobs, feathered by 2) dragged against the
+// picture's left edge, 4 pixels out and back a step: every other step cuts what leaves the
+// bounds, so its coverage and region are made again.
+void BM_SoftDragAcrossTheEdge_Large(benchmark::State& state) {
+  const Input& input = BlobInput(4096);
+  Scene scene(kLargeW, kLargeH);
+  scene.manager->LoadRegion(input.region.get(), {});
+  scene.manager->FeatherSelection(2);
+  std::int32_t dx = -4;
+  for (auto _ : state) {
+    scene.manager->ShiftSelection(dx, 0);
+    dx = -dx;
+  }
+  state.counters["soft"] = scene.manager->GetCoverage() != nullptr;
+}
+
 void BM_Paired_AnimationStep_vs_PlainLoop(benchmark::State& state) {
   const Input& input = BlobInput(int(state.range(0)));
   Scene scene(input.mask.width, input.mask.height);
@@ -626,6 +642,7 @@ void MorphologyArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Paired_AntialiasedEllipse_vs_Plain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AddRectangleToSoftSelection)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRectangleBesideSoftSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftDragAcrossTheEdge_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paired_ZoomedTick_vs_Trace)
     ->ArgName("zoom")
     ->Arg(0)
