@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "glintrail/geometry/rects_p.h"
+
 namespace glintrail {
 namespace {
 
@@ -217,11 +219,10 @@ void TSelectionCreator::MouseDoubleClick(vcl::TObject* sender, TShiftState shift
 }
 
 TRect TSelectionCreator::SoftClip() const {
-  if (AntialiasBounds.Left < AntialiasBounds.Right && AntialiasBounds.Top < AntialiasBounds.Bottom)
-    return AntialiasBounds;
+  if (!detail::IsEmpty(AntialiasBounds)) return AntialiasBounds;
   if (FSelectionManager != nullptr) {
     const TRect bounds = FSelectionManager->BoundsBox();
-    if (bounds.Left < bounds.Right) return bounds;
+    if (!detail::IsEmpty(bounds)) return bounds;
   }
   return {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
 }

@@ -108,6 +108,18 @@ bool OneValue(const std::uint8_t* from, std::size_t stride, std::int32_t w, std:
   return true;
 }
 
+// Columns [c1, c2) of a tile's row into out: from its bytes, or its one value where it has none.
+inline void CopyTileRow(const std::uint8_t* block, std::uint8_t value, std::int32_t row,
+                        std::int32_t c1, std::int32_t c2, std::uint8_t* out) {
+  constexpr std::int32_t kTile = TCoverage::kTile;
+  if (block == nullptr)
+    std::memset(out, value, std::size_t(c2 - c1));
+  else if (c2 - c1 == kTile)  // a whole row: a fixed size the compiler copies inline
+    std::memcpy(out, block + row * kTile, kTile);
+  else
+    std::memcpy(out, block + row * kTile + c1, std::size_t(c2 - c1));
+}
+
 // Bit x set where row[x] >= 128, for a tile's row of kTile values: the values' top bits.
 std::uint64_t HalfOrMore(const std::uint8_t* row) {
 #if defined(__SSE2__)
@@ -256,21 +268,11 @@ void TCoverage::StoreBand(std::int32_t top, const std::uint8_t* band) {
 
 void TCoverage::ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2,
                          std::uint8_t* out) const {
-  const std::int32_t ty = y / kTile, row = y % kTile;
+  const std::int32_t ty = y / kTile;
   for (std::int32_t x = x1; x < x2;) {
     const std::int32_t tx = x / kTile, end = std::min(x2, (tx + 1) * kTile);
     const std::size_t t = TileAt(tx, ty);
-    const std::uint8_t* b = blocks_[t].get();
-    if (end - x == kTile) {  // a whole tile's row: a fixed size the compiler copies inline
-      if (b != nullptr)
-        std::memcpy(out, b + row * kTile, kTile);
-      else
-        std::memset(out, fill_[t], kTile);
-    } else if (b != nullptr) {
-      std::memcpy(out, b + row * kTile + (x - tx * kTile), std::size_t(end - x));
-    } else {
-      std::memset(out, fill_[t], std::size_t(end - x));
-    }
+    CopyTileRow(blocks_[t].get(), fill_[t], y % kTile, x - tx * kTile, end - tx * kTile, out);
     out += end - x;
     x = end;
   }
@@ -278,20 +280,13 @@ void TCoverage::ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2,
 
 void TCoverage::ReadTiles(std::int32_t ty, std::int32_t x1, std::int32_t x2, std::uint8_t* out,
                           std::size_t stride) const {
-  const std::int32_t h = TileHeight(ty);
   for (std::int32_t tx = x1 / kTile; tx * kTile < x2; ++tx) {
-    const std::size_t t = TileAt(tx, ty);
     const std::int32_t c1 = std::max(x1, tx * kTile), c2 = std::min(x2, tx * kTile + kTile);
+    const std::size_t t = TileAt(tx, ty);
     const std::uint8_t* b = blocks_[t].get();
     std::uint8_t* to = out + c1;
-    for (std::int32_t y = 0; y < h; ++y, to += stride) {
-      if (b == nullptr)
-        std::memset(to, fill_[t], std::size_t(c2 - c1));
-      else if (c2 - c1 == kTile)  // a fixed size the compiler copies inline
-        std::memcpy(to, b + y * kTile, kTile);
-      else
-        std::memcpy(to, b + y * kTile + (c1 - tx * kTile), std::size_t(c2 - c1));
-    }
+    for (std::int32_t y = 0; y < TileHeight(ty); ++y, to += stride)
+      CopyTileRow(b, fill_[t], y, c1 - tx * kTile, c2 - tx * kTile, to);
   }
 }
 
@@ -536,22 +531,9 @@ void TCoverage::Combine(const TCoverage& piece, int mode) {
 
 void TCoverage::Shift(std::int32_t dx, std::int32_t dy) {
   if (fill_.empty() || (dx == 0 && dy == 0)) return;
-  const TCoverage old = *this;
-  const std::int64_t left = std::int64_t(box_.Left) - dx, top = std::int64_t(box_.Top) - dy;
-  *this = FromRows(box_, [&](std::int32_t first, std::int32_t count, std::uint8_t* band) {
-    for (std::int32_t y = 0; y < count; ++y) {
-      std::uint8_t* out = band + std::size_t(y) * std::size_t(Width());
-      const std::int64_t from = top + first + y;
-      std::memset(out, 0, std::size_t(Width()));
-      if (from < old.box_.Top || from >= old.box_.Bottom) continue;
-      // The source columns that land inside the box.
-      const std::int64_t x1 = std::max<std::int64_t>(left, old.box_.Left),
-                         x2 = std::min<std::int64_t>(left + Width(), old.box_.Right);
-      if (x1 < x2)
-        old.Read({std::int32_t(x1), std::int32_t(from), std::int32_t(x2), std::int32_t(from + 1)},
-                 out + (x1 - left), 0);
-    }
-  });
+  const TRect box = box_;
+  Offset(dx, dy);
+  Reframe(box);
 }
 
 void TCoverage::Offset(std::int32_t dx, std::int32_t dy) {

@@ -170,9 +170,7 @@ class FeatherPass {
 #endif
         reach_(std::int32_t(w_.size() / 2)),
         width_(c.Width()),
-        height_(c.Height()),
-        tilesX_((width_ + kTile - 1) / kTile),
-        tilesY_((height_ + kTile - 1) / kTile) {
+        height_(c.Height()) {
   }
 
   void Run() {
@@ -181,11 +179,11 @@ class FeatherPass {
     // The horizontal pass for every tile within reach (above or below) of one worked.
     const std::int32_t d = (reach_ + kTile - 1) / kTile;
     std::vector<bool> needed(work.size(), false);
-    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
-      for (std::int32_t tx = 0; tx < tilesX_; ++tx)
-        if (work[Tile(tx, ty)])
-          for (std::int32_t y = std::max(0, ty - d); y <= std::min(tilesY_ - 1, ty + d); ++y)
-            needed[Tile(tx, y)] = true;
+    for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty)
+      for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx)
+        if (work[c_.TileAt(tx, ty)])
+          for (std::int32_t y = std::max(0, ty - d); y <= std::min(c_.tilesY_ - 1, ty + d); ++y)
+            needed[c_.TileAt(tx, y)] = true;
     // The horizontal pass is kept for the rows the vertical pass still needs only: a ring of
     // rows, each written once, tile row by tile row ahead of the vertical pass.
     ringRows_ = std::min<std::int64_t>(2 * kTile + 2 * std::int64_t(reach_), height_);
@@ -198,7 +196,7 @@ class FeatherPass {
     source_.assign((std::size_t(width_) + 2 * std::size_t(reach_)) * rows, 0);
     rows_.resize(w_.size());
     std::int32_t passed = 0;  // the tile rows whose horizontal pass is done
-    for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
+    for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty) {
       // The source rows within reach below this tile row, read before it is written.
       const std::int64_t lastRow =
           std::min<std::int64_t>(std::int64_t(ty + 1) * kTile + reach_, height_) - 1;
@@ -207,20 +205,17 @@ class FeatherPass {
           Horizontal(passed, x0, x1);
         });
       ForEachStretch(work, ty, [this, ty](std::int32_t x0, std::int32_t x1) {
-        for (std::int32_t y = ty * kTile; y < ty * kTile + Rows(ty); ++y)
+        for (std::int32_t y = ty * kTile; y < ty * kTile + c_.TileHeight(ty); ++y)
           Vertical(y, x0, x1);
       });
       // The worked tiles, each kept as one value where it came out so.
-      for (std::int32_t tx = 0; tx < tilesX_; ++tx)
-        if (work[Tile(tx, ty)])
+      for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx)
+        if (work[c_.TileAt(tx, ty)])
           c_.StoreTile(tx, ty, band_.data() + std::size_t(tx) * kTile, std::size_t(width_));
     }
   }
 
  private:
-  std::size_t Tile(std::int32_t tx, std::int32_t ty) const {
-    return std::size_t(ty) * std::size_t(tilesX_) + std::size_t(tx);
-  }
   std::uint16_t* HRow(std::int32_t y) {
     return h_.get() + std::size_t(y % ringRows_) * std::size_t(width_);
   }
@@ -230,29 +225,26 @@ class FeatherPass {
   // stretches row by row costs more than the rows they save.)
   template <class F>
   void ForEachStretch(const std::vector<bool>& marked, std::int32_t ty, F&& f) {
-    for (std::int32_t tx = 0; tx < tilesX_;) {
-      if (!marked[Tile(tx, ty)]) {
+    for (std::int32_t tx = 0; tx < c_.tilesX_;) {
+      if (!marked[c_.TileAt(tx, ty)]) {
         ++tx;
         continue;
       }
       std::int32_t end = tx;
-      while (end < tilesX_ && marked[Tile(end, ty)])
+      while (end < c_.tilesX_ && marked[c_.TileAt(end, ty)])
         ++end;
       f(tx * kTile, std::min(width_, end * kTile));
       tx = end;
     }
-  }
-  std::int32_t Rows(std::int32_t ty) const {
-    return std::min(kTile, height_ - ty * kTile);
   }
 
   // Each tile's smallest and largest value: a tile of one value is measured by it.
   void MeasureTiles() {
     low_.assign(c_.fill_.begin(), c_.fill_.end());
     high_ = low_;
-    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
-      for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-        const std::uint8_t* b = c_.blocks_[Tile(tx, ty)].get();
+    for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty)
+      for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx) {
+        const std::uint8_t* b = c_.blocks_[c_.TileAt(tx, ty)].get();
         if (b == nullptr) continue;
         std::uint8_t lo = 255, hi = 0;
         if (c_.TileWidth(tx) == kTile && c_.TileHeight(ty) == kTile) {  // one straight run
@@ -267,8 +259,8 @@ class FeatherPass {
               hi = std::max(hi, b[y * kTile + x]);
             }
         }
-        low_[Tile(tx, ty)] = lo;
-        high_[Tile(tx, ty)] = hi;
+        low_[c_.TileAt(tx, ty)] = lo;
+        high_[c_.TileAt(tx, ty)] = hi;
       }
   }
 
@@ -277,9 +269,9 @@ class FeatherPass {
   // same value the weights, summing to one, give it back.
   std::vector<bool> TilesToWork() const {
     std::vector<bool> work(low_.size(), false);
-    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
-      for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-        const std::size_t own = Tile(tx, ty);
+    for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty)
+      for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx) {
+        const std::size_t own = c_.TileAt(tx, ty);
         const bool nearEdge = tx * kTile < reach_ || ty * kTile < reach_ ||
                               std::min(width_, (tx + 1) * kTile) + reach_ > width_ ||
                               std::min(height_, (ty + 1) * kTile) + reach_ > height_;
@@ -297,7 +289,7 @@ class FeatherPass {
                        bottom = std::min(height_, (ty + 1) * kTile + reach_);
     for (std::int32_t y = top / kTile; y <= (bottom - 1) / kTile; ++y)
       for (std::int32_t x = left / kTile; x <= (right - 1) / kTile; ++x) {
-        const std::size_t t = Tile(x, y);
+        const std::size_t t = c_.TileAt(x, y);
         if (low_[t] == v && high_[t] == v) continue;
         if (low_[t] > v || high_[t] < v) return true;  // none of its values is v
         // Some are: the ones within reach decide.
@@ -319,7 +311,7 @@ class FeatherPass {
     const std::size_t stride = std::size_t(width_) + 2 * std::size_t(reach_);
     c_.ReadTiles(ty, std::max(0, x0 - reach_), std::min(width_, x1 + reach_),
                  source_.data() + reach_, stride);
-    for (std::int32_t r = 0; r < Rows(ty); ++r) {
+    for (std::int32_t r = 0; r < c_.TileHeight(ty); ++r) {
       const std::int32_t y = ty * kTile + r;
       const std::uint8_t* line = source_.data() + std::size_t(r) * stride + x0;
       std::int32_t done = 0;
@@ -346,13 +338,13 @@ class FeatherPass {
 #ifdef GLINTRAIL_HORIZONTAL_PAIRS
   HorizontalPairs pairs_;
 #endif
-  std::int32_t reach_, width_, height_, tilesX_, tilesY_;
+  std::int32_t reach_, width_, height_;
   std::vector<std::uint8_t> low_, high_;  // each tile's smallest and largest value
   std::unique_ptr<std::uint16_t[]> h_;    // the horizontal pass: a ring of rows
   std::int64_t ringRows_ = 1;
   std::vector<std::uint8_t> source_;  // a tile row's source, reach columns of 0 each side
-  std::vector<std::uint8_t> band_;
-  std::vector<std::uint32_t> sum_;  // the vertical pass's output for a tile row
+  std::vector<std::uint8_t> band_;    // the vertical pass's output for a tile row
+  std::vector<std::uint32_t> sum_;
   std::vector<const std::uint16_t*> rows_;
 };
 
