@@ -430,7 +430,7 @@ void TSelectionManager::ReleaseBoundsRegion(HRGN rgn) {
 
 void TSelectionManager::TimerTick(vcl::TObject*) {
   if (!Animate || FPath.Points.empty() || FWinControl == nullptr) return;
-  DrawAnimatedPolygon(*FCanvas, FPath, FLinesPattern);
+  DrawAnimatedPolygon(*FCanvas, FPath, FLinesPattern, FDashStrips);
   FWinControl->Present();
 }
 

@@ -148,7 +148,8 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   HRGN FRegion = nullptr;
   HRGN FZoomedRegion = nullptr;
   TPath FPath;
-  TOutlineTracer FTracer;  // keeps its memory from one rebuild to the next
+  TOutlineTracer FTracer;   // keeps its memory from one rebuild to the next
+  TDashStrips FDashStrips;  // and the animation from one step to the next
   TLinesPattern FLinesPattern = TLinesPattern::Dash_4px;
   bool FMouseInside = false;
   HRGN FBoundsRegion = nullptr;          // borrowed from the drawing bounds

@@ -1,6 +1,7 @@
 // The crawling dashes: one animation step of an outline per call.
 #include <array>
 
+#include "glintrail/geometry/dash_plan_p.h"
 #include "glintrail/geometry/dash_walk_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/geometry/wrap_int_p.h"
@@ -27,15 +28,21 @@ const TLinePatternArray& PatternOf(TLinesPattern pattern) {
   }
 }
 
+std::array<gdi::Pixel, 16> Colors(const TLinePatternArray& entries) {
+  std::array<gdi::Pixel, 16> colors{};
+  for (std::size_t i = 0; i < 16; ++i)
+    colors[i] = gdi::ColorToPixel(entries[i] != 0 ? clBlack : clWhite);
+  return colors;
+}
+
 // Draws the dashes of one animation step, segment by segment. Only the steps on the canvas's
 // surface are drawn; the pattern index still counts every step of the walk. Where nothing clips
-// the canvas, pixels are written straight into the surface, one write each.
+// the canvas, pixels are written straight into the surface, one write each, or (given a plan)
+// into the plan, which draws them when the walk is done.
 class DashPainter {
  public:
-  explicit DashPainter(TMovingDotsData& data) : data_(data) {
-    for (std::size_t i = 0; i < 16; ++i)
-      colors_[i] = gdi::ColorToPixel((*data.Pattern)[i] != 0 ? clBlack : clWhite);
-  }
+  DashPainter(TMovingDotsData& data, detail::DashPlan* plan)
+      : data_(data), start_(std::uint32_t(data.Counter)), plan_(plan) {}
 
   // The common case inline: a straight segment on an unclipped surface (nothing is direct
   // before the first segment binds the canvas).
@@ -64,8 +71,25 @@ class DashPainter {
     data_.Counter = detail::Add32(data_.Counter, std::int32_t(std::uint32_t(steps.Count() - last)));
   }
 
-  // What the direct writes changed, marked once.
-  void Finish() {
+  void Moved(TPoint p) {
+    moved_ = true;
+    lastMove_ = p;
+  }
+  void Bezier() { bezier_ = true; }
+
+  // What the direct writes changed, marked once. A plan made on the way is drawn, and kept for
+  // the next step when the walk met nothing it cannot repeat.
+  void Finish(const TPath& path) {
+    if (planned_) {
+      detail::DashPlan& plan = *plan_;
+      plan.Draw(*surface_, colors_, start_);
+      plan.valid = !bezier_;
+      plan.path = path;
+      plan.surface_ = surface_;
+      plan.changed = changed_;
+      plan.moved = moved_;
+      plan.lastMove = lastMove_;
+    }
     if (changed_.Left < changed_.Right) surface_->MarkChanged(changed_);
   }
 
@@ -77,13 +101,19 @@ class DashPainter {
     if (surface_ != nullptr) clip_ = {0, 0, surface_->Width(), surface_->Height()};
     direct_ = surface_ != nullptr && !dc->clip;
     if (surface_ != nullptr) width_ = surface_->Width();
+    planned_ = direct_ && plan_ != nullptr && plan_->Begin(width_, surface_->Height());
     bound_ = true;
   }
 
   void Plot(std::int32_t x, std::int32_t y) {
     if (!direct_) return MovingDots(x, y, &data_);
-    surface_->Row(y)[x] = colors_[std::uint32_t(data_.Counter) & 15];
-    surface_->MarkPixelChanged(x, y);
+    if (planned_) {
+      plan_->Add({x, y}, {0, 0}, 1, std::uint32_t(data_.Counter) - start_);
+      Changed({x, y}, {x, y});  // kept with the plan
+    } else {
+      surface_->Row(y)[x] = colors_[std::uint32_t(data_.Counter) & 15];
+      surface_->MarkPixelChanged(x, y);
+    }
     data_.Counter = detail::Add32(data_.Counter, 1);
   }
 
@@ -105,11 +135,16 @@ class DashPainter {
   // n pixels from `from` on, one unit step apart, straight into the surface.
   void WriteStraight(TPoint from, TPoint unit, std::int64_t n) {
     if (n <= 0) return;
-    const std::ptrdiff_t stride = unit.X + std::ptrdiff_t(unit.Y) * width_;
-    gdi::Pixel* p = surface_->Row(from.Y) + from.X;
     std::uint32_t k = std::uint32_t(data_.Counter);
-    for (std::int64_t i = 0; i < n; ++i, p += stride)
-      *p = colors_[k++ & 15];
+    if (planned_) {
+      plan_->Add(from, unit, n, k - start_);
+      k += std::uint32_t(n);
+    } else {
+      const std::ptrdiff_t stride = unit.X + std::ptrdiff_t(unit.Y) * width_;
+      gdi::Pixel* p = surface_->Row(from.Y) + from.X;
+      for (std::int64_t i = 0; i < n; ++i, p += stride)
+        *p = colors_[k++ & 15];
+    }
     data_.Counter = detail::Wrap(k);
     const std::int32_t last = std::int32_t(n - 1);
     Changed(from, {from.X + unit.X * last, from.Y + unit.Y * last});
@@ -125,12 +160,16 @@ class DashPainter {
   }
 
   TMovingDotsData& data_;
+  const std::uint32_t start_;  // the walk's first entry
+  detail::DashPlan* plan_;
   gdi::Surface* surface_ = nullptr;
   TRect clip_{};
   TRect changed_{};
   std::int32_t width_ = 0;
-  bool direct_ = false, bound_ = false;
-  std::array<gdi::Pixel, 16> colors_{};
+  bool direct_ = false, bound_ = false, planned_ = false;
+  bool moved_ = false, bezier_ = false;
+  TPoint lastMove_{};
+  const std::array<gdi::Pixel, 16> colors_ = Colors(*data_.Pattern);
 };
 
 }  // namespace
@@ -142,16 +181,57 @@ void MovingDots(std::int32_t x, std::int32_t y, void* data) {
   d->Counter = detail::Add32(d->Counter, 1);
 }
 
-void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern) {
+namespace {
+
+// The step from the plan of the same path, with what the walk would leave behind: its writes
+// marked, and the pen where the last move-to put it (a context recording a path keeps only the
+// last of a row of move-tos, so one is the same as all of them).
+bool DrawFromPlan(vcl::TCanvas& canvas, const TPath& path, const TLinePatternArray& entries,
+                  std::uint32_t start, detail::DashPlan& plan) {
+  if (!plan.valid || path.Points.empty()) return false;
+  gdi::HDC dc = canvas.Handle();
+  gdi::Surface* surface = dc->Target();
+  if (surface == nullptr || dc->clip || !plan.Holds(path, *surface)) return false;
+  plan.Draw(*surface, Colors(entries), start);
+  if (plan.changed.Left < plan.changed.Right) surface->MarkChanged(plan.changed);
+  if (plan.moved) canvas.MoveTo(plan.lastMove.X, plan.lastMove.Y);
+  return true;
+}
+
+void DrawStep(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern,
+              detail::DashPlan* plan) {
   const TLinePatternArray entries = PatternOf(pattern);  // the call's own copy
   if (DotsPhase <= 0) DotsPhase = 15;
   TMovingDotsData data{&canvas, DotsPhase, &entries};
   --DotsPhase;
-  DashPainter painter(data);
+  if (plan != nullptr && DrawFromPlan(canvas, path, entries, std::uint32_t(data.Counter), *plan))
+    return;
+  DashPainter painter(data, plan);
   detail::WalkOutline(
       path, [&](TPoint a, TPoint b) { painter.Segment(a, b); },
-      [&](TPoint p) { canvas.MoveTo(p.X, p.Y); }, [] { vcl::ShowMessage("PT_BEZIERTO"); });
-  painter.Finish();
+      [&](TPoint p) {
+        painter.Moved(p);
+        canvas.MoveTo(p.X, p.Y);
+      },
+      [&] {
+        painter.Bezier();
+        vcl::ShowMessage("PT_BEZIERTO");
+      });
+  painter.Finish(path);
+}
+
+}  // namespace
+
+TDashStrips::TDashStrips() : plan_(std::make_unique<detail::DashPlan>()) {}
+TDashStrips::~TDashStrips() = default;
+
+void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern) {
+  DrawStep(canvas, path, pattern, nullptr);
+}
+
+void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern,
+                         TDashStrips& strips) {
+  DrawStep(canvas, path, pattern, strips.plan_.get());
 }
 
 void DrawPathPolygons(gdi::HDC dc, const TPath& path) {

@@ -149,6 +149,30 @@ GLINTRAIL_API void MovingDots(std::int32_t x, std::int32_t y, void* data);
 // One animation step of the whole path: every dash one pixel further along it than last time.
 GLINTRAIL_API void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path,
                                        TLinesPattern pattern);
+
+// Memory a caller keeps from one animation step to the next (the selection manager keeps one).
+// With it, a step on an unclipped surface is drawn a strip of a few rows at a time, every
+// strip's pixels in walk order, so that the writes stay within the caches (in point order every
+// pixel of a vertical edge lands on another page), and the next step of the same path on the
+// same surface is drawn without walking it again. The pixels drawn are exactly those of the step
+// without it. It keeps a copy of the path and 4 bytes per pixel drawn.
+namespace detail {
+struct DashPlan;
+}
+class GLINTRAIL_API TDashStrips {
+ public:
+  TDashStrips();
+  ~TDashStrips();
+  TDashStrips(const TDashStrips&) = delete;
+  TDashStrips& operator=(const TDashStrips&) = delete;
+
+ private:
+  friend void DrawAnimatedPolygon(vcl::TCanvas&, const TPath&, TLinesPattern, TDashStrips&);
+  std::unique_ptr<detail::DashPlan> plan_;
+};
+// The same step, drawn with the caller's memory.
+GLINTRAIL_API void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path,
+                                       TLinesPattern pattern, TDashStrips& strips);
 // Hands every closed figure to the context as a polygon (a figure of its path when one is open).
 GLINTRAIL_API void DrawPathPolygons(gdi::HDC dc, const TPath& path);
 // Exactly the pixels inside clip that an animation step of the path sets, as a new region the

@@ -16,29 +16,31 @@ namespace {
 using testing::LiteralWalk;
 using testing::PixelSet;
 
-// Random closed figures: straight and slanted segments, some far off a 60 x 40 surface.
-TPath RandomPath(std::mt19937& rng) {
-  std::uniform_int_distribution<int> near(-20, 80), far(-400000, 400000), coin(0, 5);
+// Random closed figures: straight and slanted segments, some far off a 60 x 40 surface (or one
+// of the size given).
+TPath RandomPath(std::mt19937& rng, int width = 60, int height = 60) {
+  std::uniform_int_distribution<int> nearX(-20, width + 20), nearY(-20, height + 20),
+      far(-400000, 400000), coin(0, 5);
   TPath path;
   const int figures = 1 + int(rng() % 3);
   for (int f = 0; f < figures; ++f) {
     const int points = 2 + int(rng() % 5);
-    TPoint p{near(rng), near(rng)};
+    TPoint p{nearX(rng), nearY(rng)};
     for (int k = 0; k < points; ++k) {
       path.Points.push_back(p);
       path.Types.push_back(k == 0 ? PT_MOVETO : PT_LINETO);
       switch (coin(rng)) {
         case 0:
-          p.X = near(rng);  // horizontal
+          p.X = nearX(rng);  // horizontal
           break;
         case 1:
-          p.Y = near(rng);  // vertical
+          p.Y = nearY(rng);  // vertical
           break;
         case 2:
-          p = {far(rng), near(rng)};  // long and shallow, mostly off the surface
+          p = {far(rng), nearY(rng)};  // long and shallow, mostly off the surface
           break;
         default:
-          p = {near(rng), near(rng)};
+          p = {nearX(rng), nearY(rng)};
       }
     }
     path.Types.back() |= PT_CLOSEFIGURE;
@@ -131,6 +133,65 @@ TEST_F(DashWalkTest, ARegionsOutlinePixelsAreTheDashPixelsOfItsTrace) {
     ASSERT_TRUE(gdi::EqualRgn(fromPath.get(), fromBands.get()))
         << "round " << round << ": " << ::testing::PrintToString(testing::RectsOf(region.get()));
     EXPECT_TRUE(testing::IsCanonicalBanding(testing::RectsOf(fromBands.get())));
+  }
+}
+
+// Steps drawn with the caller's memory (in strips of rows on a surface of many strips, and from
+// the plan when the path and surface repeat) against the literal walk and against steps drawn
+// without it: the same pixels, the same area marked changed, the pen left at the same place.
+TEST_F(DashWalkTest, StepsDrawnWithKeptMemoryAreTheStepsDrawnWithout) {
+  std::mt19937 rng(84);
+  TDashStrips strips;
+  vcl::TBitmap kept, plain;
+  std::int32_t w = 2000, h = 160;  // 8,000-byte rows: strips of 16 rows
+  const auto resize = [&] {
+    for (vcl::TBitmap* b : {&kept, &plain}) {
+      b->SetSize(w, h);
+      b->Canvas().Brush().SetColor(clRed);
+      b->Canvas().FillRect({0, 0, w, h});
+    }
+  };
+  resize();
+  std::vector<TColor> expected(std::size_t(w) * std::size_t(h), clRed);
+  const std::pair<TLinesPattern, const TLinePatternArray*> patterns[] = {
+      {TLinesPattern::Dot, &lpDot},
+      {TLinesPattern::Dash_4px, &lpDash_4px},
+      {TLinesPattern::Dash_8px, &lpDash_8px}};
+  TPath path = RandomPath(rng, w, h);
+  for (int round = 0; round < 120; ++round) {
+    if (round % 17 == 16) {  // another size: the kept plan no longer fits
+      w = w == 2000 ? 1900 : 2000;
+      h = h == 160 ? 170 : 160;
+      resize();
+      expected.assign(std::size_t(w) * std::size_t(h), clRed);
+    }
+    if (rng() % 3 != 0) path = RandomPath(rng, w, h);  // else the same again, from the plan
+    const auto& [pattern, entries] = patterns[rng() % 3];
+    const bool clipped = round % 11 == 5;  // a clipped canvas is walked as before
+    gdi::UniqueRgn clip(gdi::CreateRectRgn(0, 0, w, h));
+    if (clipped) gdi::SelectClipRgn(kept.Canvas().Handle(), clip.get());
+    const std::int32_t phase = DotsPhase;
+    const std::int32_t start = phase <= 0 ? 15 : phase;
+    DrawAnimatedPolygon(kept.Canvas(), path, pattern, strips);
+    DotsPhase = phase;
+    DrawAnimatedPolygon(plain.Canvas(), path, pattern);
+    if (clipped) gdi::SelectClipRgn(kept.Canvas().Handle(), nullptr);
+
+    LiteralWalk walk(w, h);
+    walk.Run(path, start, *entries);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if (walk.pixels[i] != LiteralWalk::kUntouched) expected[i] = walk.pixels[i];
+    gdi::Surface& a = *kept.Canvas().Handle()->Target();
+    gdi::Surface& b = *plain.Canvas().Handle()->Target();
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x) {
+        const gdi::Pixel want = gdi::ColorToPixel(expected[std::size_t(y) * std::size_t(w) + x]);
+        ASSERT_EQ(a.At(x, y), want)
+            << "round " << round << " (" << x << ", " << y << ") of " << TPathToString(path);
+        ASSERT_EQ(b.At(x, y), want);
+      }
+    EXPECT_EQ(a.TakeChanged(), b.TakeChanged()) << "round " << round;
+    EXPECT_EQ(kept.Canvas().PenPos(), plain.Canvas().PenPos()) << "round " << round;
   }
 }
 
