@@ -36,6 +36,24 @@ void BM_DrawAnimatedPolygon_Blobs(benchmark::State& state) {
   state.counters["outline_pixels"] = double(OutlinePixels(outline));
 }
 
+// The same step drawn with kept memory: of the same outline every time (drawn from the plan), and
+// of an outline that changes at every step (its plan made and drawn), moved a pixel each time.
+void BM_DrawAnimatedPolygon_KeptMemory_Blobs(benchmark::State& state) {
+  const Input& input = BlobInput(int(state.range(0)));
+  const bool changing = state.range(1) != 0;
+  TPath outlines[2] = {OutlineOf(input), OutlineOf(input)};
+  OffSetTPath(outlines[1], {1, 0});
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(input.mask.width + 1, input.mask.height);
+  TDashStrips strips;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    DrawAnimatedPolygon(bitmap.Canvas(), outlines[i], TLinesPattern::Dash_4px, strips);
+    if (changing) i ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * OutlinePixels(outlines[0]));
+}
+
 void BM_PathToRegion_Ellipse(benchmark::State& state) {
   const std::int32_t w = std::int32_t(state.range(0));
   gdi::UniqueObject<gdi::DeviceContext> dc(gdi::CreateCompatibleDC(nullptr));
@@ -102,6 +120,10 @@ BENCHMARK(BM_TPathToHRGN_Figures)
     ->Complexity();
 BENCHMARK(BM_TextOut_MillionCharacters)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawAnimatedPolygon_Blobs)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawAnimatedPolygon_KeptMemory_Blobs)
+    ->ArgNames({"size", "changing"})
+    ->ArgsProduct({{1024, 4096}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathToRegion_Ellipse)->Arg(400)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathToRegion_Text)->Arg(24)->Arg(200)->Unit(benchmark::kMicrosecond);
 

@@ -79,13 +79,11 @@ class DashPainter {
 
   // What the direct writes changed, marked once. A plan made on the way is drawn, and kept for
   // the next step when the walk met nothing it cannot repeat.
-  void Finish(const TPath& path) {
+  void Finish() {
     if (planned_) {
       detail::DashPlan& plan = *plan_;
       plan.Draw(*surface_, colors_, start_);
-      plan.valid = !bezier_;
-      plan.path = path;
-      plan.surface_ = surface_;
+      plan.state = bezier_ ? detail::DashPlan::State::None : detail::DashPlan::State::Planned;
       plan.changed = changed_;
       plan.moved = moved_;
       plan.lastMove = lastMove_;
@@ -186,16 +184,24 @@ namespace {
 // The step from the plan of the same path, with what the walk would leave behind: its writes
 // marked, and the pen where the last move-to put it (a context recording a path keeps only the
 // last of a row of move-tos, so one is the same as all of them).
-bool DrawFromPlan(vcl::TCanvas& canvas, const TPath& path, const TLinePatternArray& entries,
-                  std::uint32_t start, detail::DashPlan& plan) {
-  if (!plan.valid || path.Points.empty()) return false;
-  gdi::HDC dc = canvas.Handle();
-  gdi::Surface* surface = dc->Target();
-  if (surface == nullptr || dc->clip || !plan.Holds(path, *surface)) return false;
-  plan.Draw(*surface, Colors(entries), start);
-  if (plan.changed.Left < plan.changed.Right) surface->MarkChanged(plan.changed);
+void DrawFromPlan(vcl::TCanvas& canvas, gdi::Surface& surface, const TLinePatternArray& entries,
+                  std::uint32_t start, const detail::DashPlan& plan) {
+  plan.Draw(surface, Colors(entries), start);
+  if (plan.changed.Left < plan.changed.Right) surface.MarkChanged(plan.changed);
   if (plan.moved) canvas.MoveTo(plan.lastMove.X, plan.lastMove.Y);
-  return true;
+}
+
+// The plan to make on this step's walk: at the second step of an outline on an unclipped
+// surface. nullptr when there is none to make, also when the first is remembered.
+detail::DashPlan* PlanToMake(vcl::TCanvas& canvas, const TPath& path, detail::DashPlan& plan,
+                             gdi::Surface*& surface) {
+  if (path.Points.empty()) return nullptr;
+  gdi::HDC dc = canvas.Handle();
+  surface = dc->Target();
+  if (surface == nullptr || dc->clip) return nullptr;
+  if (plan.Describes(path, *surface)) return &plan;
+  plan.Remember(path, *surface);
+  return nullptr;
 }
 
 void DrawStep(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern,
@@ -204,9 +210,14 @@ void DrawStep(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern,
   if (DotsPhase <= 0) DotsPhase = 15;
   TMovingDotsData data{&canvas, DotsPhase, &entries};
   --DotsPhase;
-  if (plan != nullptr && DrawFromPlan(canvas, path, entries, std::uint32_t(data.Counter), *plan))
-    return;
-  DashPainter painter(data, plan);
+  detail::DashPlan* making = nullptr;
+  if (plan != nullptr) {
+    gdi::Surface* surface = nullptr;
+    making = PlanToMake(canvas, path, *plan, surface);
+    if (making != nullptr && plan->state == detail::DashPlan::State::Planned)
+      return DrawFromPlan(canvas, *surface, entries, std::uint32_t(data.Counter), *plan);
+  }
+  DashPainter painter(data, making);
   detail::WalkOutline(
       path, [&](TPoint a, TPoint b) { painter.Segment(a, b); },
       [&](TPoint p) {
@@ -217,7 +228,7 @@ void DrawStep(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern,
         painter.Bezier();
         vcl::ShowMessage("PT_BEZIERTO");
       });
-  painter.Finish(path);
+  painter.Finish();
 }
 
 }  // namespace

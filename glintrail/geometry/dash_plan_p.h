@@ -5,19 +5,55 @@
 // pixel the walk writes, as its place within a strip of rows about the size of the second-level
 // cache and its pattern entry counted from the walk's start, in walk order within each strip;
 // drawing it strip after strip keeps the writes within the caches, and a pixel the walk visits
-// twice still ends with the colour of its last visit. A plan made for a path is kept (with a copy
-// of the path) so that the next step of the same outline is drawn from it without walking again.
+// twice still ends with the colour of its last visit. A plan costs a little more than a walk
+// that writes at once, so it is made at the second step of the same outline (the first is walked
+// and the path remembered); from the third on, steps are drawn from it without walking again.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "glintrail/geometry/uGLTypeLibrary.h"
 #include "glintrail/platform/gdi/surface.h"
 
 namespace glintrail::detail {
+
+// A strip's entries: appended a run at a time without clearing what is about to be written.
+class DashEntries {
+ public:
+  std::uint32_t* Append(std::size_t n) {
+    if (n > capacity_ - size_) Grow(size_ + n);
+    std::uint32_t* at = data_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  // Empties it; what it held beyond four times its last use goes back, so that a selection that
+  // shrank does not keep the memory of its largest outline.
+  void Clear() {
+    if (capacity_ > 4 * size_ + 1024) {
+      data_.reset();
+      capacity_ = 0;
+    }
+    size_ = 0;
+  }
+  const std::uint32_t* begin() const { return data_.get(); }
+  const std::uint32_t* end() const { return data_.get() + size_; }
+
+ private:
+  void Grow(std::size_t need) {
+    const std::size_t capacity = std::max({need, 2 * capacity_, std::size_t(256)});
+    auto data = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+    if (size_ > 0) std::copy(data_.get(), data_.get() + size_, data.get());
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<std::uint32_t[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
 
 struct DashPlan {
   // About what the second-level cache holds: a strip's rows stay there while it is written.
@@ -28,7 +64,6 @@ struct DashPlan {
   // Starts a plan for a surface of this size; false (no plan) where a strip would not fit its
   // entries, a surface more than 2^28 pixels wide.
   bool Begin(std::int32_t width, std::int32_t height) {
-    valid = false;
     const std::int64_t rowBytes = std::int64_t(width) * std::int64_t(sizeof(gdi::Pixel));
     if (width <= 0 || height <= 0 || width >= kMaxStripPixels) return false;
     rows = std::int32_t(std::clamp<std::int64_t>(kStripBytes / rowBytes, 1, height));
@@ -36,30 +71,30 @@ struct DashPlan {
     width_ = width;
     height_ = height;
     strips.resize(std::size_t((std::int64_t(height) + rows - 1) / rows));
-    // What a strip held beyond four times its last use goes back, so that a selection that
-    // shrank does not keep the memory of its largest outline.
-    for (std::vector<std::uint32_t>& strip : strips) {
-      if (strip.capacity() > 4 * strip.size() + 1024) std::vector<std::uint32_t>().swap(strip);
-      strip.clear();
-    }
+    for (DashEntries& strip : strips)
+      strip.Clear();
     return true;
   }
 
   // n pixels on the surface from `from` on, each a unit step from the last; the first takes
-  // pattern entry k counted from the walk's start.
+  // pattern entry k counted from the walk's start. Written a strip's part at a time.
   void Add(TPoint from, TPoint unit, std::int64_t n, std::uint32_t k) {
-    std::int32_t x = from.X, y = from.Y;
-    std::int32_t strip = y / rows, row = y - strip * rows;
-    for (std::int64_t i = 0; i < n; ++i, ++k) {
-      strips[std::size_t(strip)].push_back(std::uint32_t(std::int64_t(row) * width_ + x) << 4 |
-                                           (k & 15));
-      x += unit.X;
-      row += unit.Y;
-      if (row < 0 || row >= rows) {
-        y = strip * rows + row;  // the next pixel's row (only read while there is one)
-        strip = y / rows;
-        row = y - strip * rows;
-      }
+    std::int32_t strip = from.Y / rows, row = from.Y - strip * rows, x = from.X;
+    const std::int64_t stride = std::int64_t(unit.Y) * width_ + unit.X;
+    while (n > 0) {
+      const std::int64_t room = unit.Y > 0 ? rows - row : unit.Y < 0 ? row + 1 : n;
+      const std::int64_t length = std::min(n, room);
+      std::uint32_t* at = strips[std::size_t(strip)].Append(std::size_t(length));
+      const std::int64_t place = std::int64_t(row) * width_ + x;
+      for (std::int64_t i = 0; i < length; ++i)
+        at[i] = std::uint32_t(place + i * stride) << 4 | ((k + std::uint32_t(i)) & 15);
+      n -= length;
+      if (n == 0) break;
+      // On into the next strip up or down.
+      k += std::uint32_t(length);
+      x += std::int32_t(length) * unit.X;
+      strip += unit.Y;
+      row = unit.Y > 0 ? 0 : rows - 1;
     }
   }
 
@@ -73,16 +108,25 @@ struct DashPlan {
     }
   }
 
-  // Whether the plan holds the step of this path on this surface.
-  bool Holds(const TPath& p, const gdi::Surface& surface) const {
-    return valid && &surface == surface_ && surface.Width() == width_ &&
-           surface.Height() == height_ && p.Points == path.Points && p.Types == path.Types;
+  // Whether the plan was made for (or remembers) this path on this surface.
+  bool Describes(const TPath& p, const gdi::Surface& surface) const {
+    return state != State::None && &surface == surface_ && surface.Width() == width_ &&
+           surface.Height() == height_ && p == path;
+  }
+  // A step of this path walked without a plan: the next one makes it.
+  void Remember(const TPath& p, const gdi::Surface& surface) {
+    state = State::Seen;
+    path = p;
+    surface_ = &surface;
+    width_ = surface.Width();
+    height_ = surface.Height();
   }
 
-  std::vector<std::vector<std::uint32_t>> strips;
+  enum class State : std::uint8_t { None, Seen, Planned };
+  State state = State::None;
+  std::vector<DashEntries> strips;
   std::int32_t rows = 1;
   // What the plan was made for, and what drawing it changes besides its pixels.
-  bool valid = false;
   TPath path;
   const gdi::Surface* surface_ = nullptr;
   std::int32_t width_ = 0, height_ = 0;

@@ -136,9 +136,10 @@ TEST_F(DashWalkTest, ARegionsOutlinePixelsAreTheDashPixelsOfItsTrace) {
   }
 }
 
-// Steps drawn with the caller's memory (in strips of rows on a surface of many strips, and from
-// the plan when the path and surface repeat) against the literal walk and against steps drawn
-// without it: the same pixels, the same area marked changed, the pen left at the same place.
+// Steps drawn with the caller's memory against the literal walk and against steps drawn without
+// it: the same pixels, the same area marked changed, the pen left at the same place. Paths come
+// once, twice or three times or more in a row (walked; the plan made, in strips of rows on a
+// surface of many strips; drawn from the plan).
 TEST_F(DashWalkTest, StepsDrawnWithKeptMemoryAreTheStepsDrawnWithout) {
   std::mt19937 rng(84);
   TDashStrips strips;
@@ -165,7 +166,7 @@ TEST_F(DashWalkTest, StepsDrawnWithKeptMemoryAreTheStepsDrawnWithout) {
       resize();
       expected.assign(std::size_t(w) * std::size_t(h), clRed);
     }
-    if (rng() % 3 != 0) path = RandomPath(rng, w, h);  // else the same again, from the plan
+    if (rng() % 3 == 0) path = RandomPath(rng, w, h);
     const auto& [pattern, entries] = patterns[rng() % 3];
     const bool clipped = round % 11 == 5;  // a clipped canvas is walked as before
     gdi::UniqueRgn clip(gdi::CreateRectRgn(0, 0, w, h));
