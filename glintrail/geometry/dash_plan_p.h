@@ -66,8 +66,12 @@ struct DashPlan {
   bool Begin(std::int32_t width, std::int32_t height) {
     const std::int64_t rowBytes = std::int64_t(width) * std::int64_t(sizeof(gdi::Pixel));
     if (width <= 0 || height <= 0 || width >= kMaxStripPixels) return false;
-    rows = std::int32_t(std::clamp<std::int64_t>(kStripBytes / rowBytes, 1, height));
-    rows = std::int32_t(std::min<std::int64_t>(rows, (kMaxStripPixels - 1) / width));
+    // A power of two, so that a row's strip is a shift away.
+    const std::int64_t most = std::min(kStripBytes / rowBytes, (kMaxStripPixels - 1) / width);
+    shift = 0;
+    while ((std::int64_t(2) << shift) <= most && (std::int64_t(1) << shift) < height)
+      ++shift;
+    rows = std::int32_t(1) << shift;
     width_ = width;
     height_ = height;
     strips.resize(std::size_t((std::int64_t(height) + rows - 1) / rows));
@@ -79,7 +83,7 @@ struct DashPlan {
   // n pixels on the surface from `from` on, each a unit step from the last; the first takes
   // pattern entry k counted from the walk's start. Written a strip's part at a time.
   void Add(TPoint from, TPoint unit, std::int64_t n, std::uint32_t k) {
-    std::int32_t strip = from.Y / rows, row = from.Y - strip * rows, x = from.X;
+    std::int32_t strip = from.Y >> shift, row = from.Y & (rows - 1), x = from.X;
     const std::int64_t stride = std::int64_t(unit.Y) * width_ + unit.X;
     while (n > 0) {
       const std::int64_t room = unit.Y > 0 ? rows - row : unit.Y < 0 ? row + 1 : n;
@@ -125,7 +129,7 @@ struct DashPlan {
   enum class State : std::uint8_t { None, Seen, Planned };
   State state = State::None;
   std::vector<DashEntries> strips;
-  std::int32_t rows = 1;
+  std::int32_t rows = 1, shift = 0;  // rows = 2^shift
   // What the plan was made for, and what drawing it changes besides its pixels.
   TPath path;
   const gdi::Surface* surface_ = nullptr;
