@@ -99,7 +99,7 @@ class DashPainter {
     if (surface_ != nullptr) clip_ = {0, 0, surface_->Width(), surface_->Height()};
     direct_ = surface_ != nullptr && !dc->clip;
     if (surface_ != nullptr) width_ = surface_->Width();
-    planned_ = direct_ && plan_ != nullptr && plan_->Begin(width_, surface_->Height());
+    planned_ = direct_ && plan_ != nullptr && plan_->Begin();
     bound_ = true;
   }
 
@@ -191,10 +191,10 @@ void DrawFromPlan(vcl::TCanvas& canvas, gdi::Surface& surface, const TLinePatter
   if (plan.moved) canvas.MoveTo(plan.lastMove.X, plan.lastMove.Y);
 }
 
-// The plan to make on this step's walk: at the second step of an outline on an unclipped
-// surface. nullptr when there is none to make, also when the first is remembered.
-detail::DashPlan* PlanToMake(vcl::TCanvas& canvas, const TPath& path, detail::DashPlan& plan,
-                             gdi::Surface*& surface) {
+// The plan that knows this path on the canvas's unclipped surface (made, or to be made on this
+// step's walk); nullptr when there is none, after remembering the path for the next step.
+detail::DashPlan* KnownPlan(vcl::TCanvas& canvas, const TPath& path, detail::DashPlan& plan,
+                            gdi::Surface*& surface) {
   if (path.Points.empty()) return nullptr;
   gdi::HDC dc = canvas.Handle();
   surface = dc->Target();
@@ -210,14 +210,14 @@ void DrawStep(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern,
   if (DotsPhase <= 0) DotsPhase = 15;
   TMovingDotsData data{&canvas, DotsPhase, &entries};
   --DotsPhase;
-  detail::DashPlan* making = nullptr;
+  detail::DashPlan* known = nullptr;
   if (plan != nullptr) {
     gdi::Surface* surface = nullptr;
-    making = PlanToMake(canvas, path, *plan, surface);
-    if (making != nullptr && plan->state == detail::DashPlan::State::Planned)
-      return DrawFromPlan(canvas, *surface, entries, std::uint32_t(data.Counter), *plan);
+    known = KnownPlan(canvas, path, *plan, surface);
+    if (known != nullptr && known->state == detail::DashPlan::State::Planned)
+      return DrawFromPlan(canvas, *surface, entries, std::uint32_t(data.Counter), *known);
   }
-  DashPainter painter(data, making);
+  DashPainter painter(data, known);  // the second step of a path makes its plan
   detail::WalkOutline(
       path, [&](TPoint a, TPoint b) { painter.Segment(a, b); },
       [&](TPoint p) {

@@ -61,28 +61,28 @@ struct DashPlan {
   // A pixel's place within its strip and its entry share 32 bits.
   static constexpr std::int64_t kMaxStripPixels = std::int64_t(1) << 28;
 
-  // Starts a plan for a surface of this size; false (no plan) where a strip would not fit its
-  // entries, a surface more than 2^28 pixels wide.
-  bool Begin(std::int32_t width, std::int32_t height) {
-    const std::int64_t rowBytes = std::int64_t(width) * std::int64_t(sizeof(gdi::Pixel));
-    if (width <= 0 || height <= 0 || width >= kMaxStripPixels) return false;
+  // Starts the plan of the remembered path on its surface; false (no plan) where a strip would
+  // not fit its entries, a surface more than 2^28 pixels wide.
+  bool Begin() {
+    if (width_ <= 0 || height_ <= 0 || width_ >= kMaxStripPixels) return false;
+    const std::int64_t rowBytes = std::int64_t(width_) * std::int64_t(sizeof(gdi::Pixel));
     // A power of two, so that a row's strip is a shift away.
-    const std::int64_t most = std::min(kStripBytes / rowBytes, (kMaxStripPixels - 1) / width);
+    const std::int64_t most = std::min(kStripBytes / rowBytes, (kMaxStripPixels - 1) / width_);
     shift = 0;
-    while ((std::int64_t(2) << shift) <= most && (std::int64_t(1) << shift) < height)
+    while ((std::int64_t(2) << shift) <= most && (std::int64_t(1) << shift) < height_)
       ++shift;
-    rows = std::int32_t(1) << shift;
-    width_ = width;
-    height_ = height;
-    strips.resize(std::size_t((std::int64_t(height) + rows - 1) / rows));
+    strips.resize(std::size_t((std::int64_t(height_) + Rows() - 1) >> shift));
     for (DashEntries& strip : strips)
       strip.Clear();
     return true;
   }
 
+  std::int32_t Rows() const { return std::int32_t(1) << shift; }
+
   // n pixels on the surface from `from` on, each a unit step from the last; the first takes
   // pattern entry k counted from the walk's start. Written a strip's part at a time.
   void Add(TPoint from, TPoint unit, std::int64_t n, std::uint32_t k) {
+    const std::int32_t rows = Rows();
     std::int32_t strip = from.Y >> shift, row = from.Y & (rows - 1), x = from.X;
     const std::int64_t stride = std::int64_t(unit.Y) * width_ + unit.X;
     while (n > 0) {
@@ -106,7 +106,7 @@ struct DashPlan {
   void Draw(gdi::Surface& surface, const std::array<gdi::Pixel, 16>& colors,
             std::uint32_t start) const {
     for (std::size_t s = 0; s < strips.size(); ++s) {
-      gdi::Pixel* base = surface.Row(std::int32_t(s) * rows);
+      gdi::Pixel* base = surface.Row(std::int32_t(s) << shift);
       for (const std::uint32_t entry : strips[s])
         base[entry >> 4] = colors[(entry + start) & 15];
     }
@@ -129,7 +129,7 @@ struct DashPlan {
   enum class State : std::uint8_t { None, Seen, Planned };
   State state = State::None;
   std::vector<DashEntries> strips;
-  std::int32_t rows = 1, shift = 0;  // rows = 2^shift
+  std::int32_t shift = 0;  // a strip is 2^shift rows
   // What the plan was made for, and what drawing it changes besides its pixels.
   TPath path;
   const gdi::Surface* surface_ = nullptr;

@@ -151,11 +151,12 @@ GLINTRAIL_API void DrawAnimatedPolygon(vcl::TCanvas& canvas, const TPath& path,
                                        TLinesPattern pattern);
 
 // Memory a caller keeps from one animation step to the next (the selection manager keeps one).
-// With it, a step on an unclipped surface is drawn a strip of a few rows at a time, every
-// strip's pixels in walk order, so that the writes stay within the caches (in point order every
-// pixel of a vertical edge lands on another page), and the next step of the same path on the
-// same surface is drawn without walking it again. The pixels drawn are exactly those of the step
-// without it. It keeps a copy of the path and 4 bytes per pixel drawn.
+// With it, the first step of a path on an unclipped surface is walked as without it and the path
+// remembered; the second keeps a plan of its pixels and draws it a strip of a few rows at a time,
+// every strip's pixels in walk order, so that the writes stay within the caches (in point order
+// every pixel of a vertical edge lands on another page); from the third on, steps of the same
+// path on the same surface are drawn from the plan without walking it. The pixels drawn are
+// exactly those of the step without it. It keeps a copy of the path and 4 bytes per pixel drawn.
 namespace detail {
 struct DashPlan;
 }
