@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "glintrail/geometry/band_edges_p.h"
+#include "glintrail/geometry/trace_corners_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/gdi/region.h"
@@ -57,42 +58,6 @@ struct Band : detail::BandEdges {
 };
 
 }  // namespace
-
-namespace detail {
-
-// One figure of a traced path: its points [begin, end) and the rows its corners lie on.
-struct Figure {
-  std::size_t begin, end;
-  std::int32_t top, bottom;
-};
-
-// The tracer's corners, by columns, in the order they are made. The arrays are made without
-// member initialisers, so that room for the most corners a region can have is not written
-// before use: only the corners made touch memory.
-struct TraceCorners {
-  struct Point {
-    std::int32_t x, y;
-  };
-  std::unique_ptr<Point[]> point;
-  std::unique_ptr<std::int32_t[]> next;
-  std::unique_ptr<std::uint8_t[]> type;
-  std::size_t capacity = 0;
-  // Retrace's lists, kept from one call to the next so that a change allocates nothing new.
-  std::vector<Figure> old, fresh;
-  std::vector<pixman_box32_t> window;
-
-  // Room for `needed` corners, with a quarter to spare when it grows; a far larger room kept
-  // from an earlier trace is given back.
-  void Fit(std::size_t needed) {
-    if (needed <= capacity && capacity / 4 <= needed) return;
-    capacity = needed + needed / 4;
-    point = std::make_unique_for_overwrite<Point[]>(capacity);
-    next = std::make_unique_for_overwrite<std::int32_t[]>(capacity);
-    type = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-  }
-};
-
-}  // namespace detail
 
 namespace {
 
@@ -313,121 +278,18 @@ TPath RegionToTPath(HRGN region, bool reduce) {
   return path;
 }
 
-TOutlineTracer::TOutlineTracer() : corners_(std::make_unique<detail::TraceCorners>()) {}
-TOutlineTracer::~TOutlineTracer() = default;
-
 void TOutlineTracer::Trace(HRGN region, TPath& path) {
   TraceBoxes(gdi::RegionBoxes(region), path);
 }
 
-void TOutlineTracer::TraceBoxes(std::span<const Box> boxes, TPath& path) {
+void TOutlineTracer::TraceBoxes(std::span<const Box> boxes, TPath& path, bool keepRoom) {
   if (boxes.empty()) {  // the corners' room is kept for the next trace
     path.Points.clear();
     path.Types.clear();
     return;
   }
-  corners_->Fit(boxes.size() * 4);  // at most four corners a rectangle
+  corners_->Fit(boxes.size() * 4, keepRoom);  // at most four corners a rectangle
   OutlineBuilder(*corners_).Trace(boxes, path);
-}
-
-namespace {
-
-using detail::Figure;
-
-void ListFigures(const TPath& path, std::vector<Figure>& figures) {
-  figures.clear();
-  const std::size_t n = path.Points.size();
-  for (std::size_t i = 0; i < n;) {
-    std::int32_t top = path.Points[i].Y, bottom = top;
-    std::size_t j = i + 1;
-    for (; j < n && (path.Types[j] & ~PT_CLOSEFIGURE) != PT_MOVETO; ++j) {
-      top = std::min(top, path.Points[j].Y);
-      bottom = std::max(bottom, path.Points[j].Y);
-    }
-    figures.push_back({i, j, top, bottom});
-    i = j;
-  }
-}
-
-// Replaces the elements [begin, end) of v with those of with.
-template <class T>
-void Splice(std::vector<T>& v, std::size_t begin, std::size_t end, const std::vector<T>& with) {
-  const std::size_t common = std::min(end - begin, with.size());
-  std::copy_n(with.begin(), common, v.begin() + std::ptrdiff_t(begin));
-  if (common < with.size())
-    v.insert(v.begin() + std::ptrdiff_t(begin + common), with.begin() + std::ptrdiff_t(common),
-             with.end());
-  else
-    v.erase(v.begin() + std::ptrdiff_t(begin + common), v.begin() + std::ptrdiff_t(end));
-}
-
-bool Reaches(const Figure& f, std::int64_t first, std::int64_t last) {
-  return f.bottom >= first && f.top <= last;
-}
-
-}  // namespace
-
-TOutlineTracer::TRows TOutlineTracer::Retrace(HRGN region, TRows changed, TPath& path,
-                                              bool reversed) {
-  // A figure whose corners all lie outside the changed rows is made of edges and row links that
-  // did not change, so it is traced again as it was. Every figure of the new outline that
-  // reaches the changed rows is made of changed edges and of pieces of old figures that reached
-  // them, so it lies within the rows those old figures span: [top, bottom] below.
-  std::vector<detail::Figure>& old = corners_->old;
-  std::vector<detail::Figure>& fresh = corners_->fresh;
-  ListFigures(path, old);
-  TRows rows = changed;
-  for (const Figure& f : old)
-    if (Reaches(f, changed.first, changed.last)) {
-      rows.first = std::min<std::int64_t>(rows.first, f.top);
-      rows.last = std::max<std::int64_t>(rows.last, f.bottom);
-    }
-  // The corners of a row depend on the pixel rows above and below it: the window's own top and
-  // bottom rows make corners of figures that are not real, and those reach outside the rows.
-  TraceBoxes(detail::BoxesInRows(gdi::RegionBoxes(region), rows.first - 1, rows.last + 1,
-                                 corners_->window),
-             window_);
-  ListFigures(window_, fresh);
-  std::erase_if(fresh, [&](const Figure& f) {
-    return f.top < rows.first || f.bottom > rows.last || !Reaches(f, changed.first, changed.last);
-  });
-  // Figures come in the order of their start corners, by row and then column; the figures of
-  // the window's rows are merged in among the old ones that stay.
-  const auto key = [reversed](const TPath& p, const Figure& f) {
-    const TPoint s = reversed ? p.Points[f.end - 1] : p.Points[f.begin];
-    return std::pair(s.Y, s.X);
-  };
-  if (reversed)
-    for (const Figure& f : fresh)
-      std::reverse(window_.Points.begin() + std::ptrdiff_t(f.begin),
-                   window_.Points.begin() + std::ptrdiff_t(f.end));
-  const auto from = std::find_if(old.begin(), old.end(),
-                                 [&](const Figure& f) { return key(path, f).first >= rows.first; });
-  const auto to = std::find_if(from, old.end(),
-                               [&](const Figure& f) { return key(path, f).first > rows.last; });
-  TPath& middle = merged_;
-  middle.Points.clear();
-  middle.Types.clear();
-  const auto append = [&middle](const TPath& p, const Figure& f) {
-    middle.Points.insert(middle.Points.end(), p.Points.begin() + std::ptrdiff_t(f.begin),
-                         p.Points.begin() + std::ptrdiff_t(f.end));
-    middle.Types.insert(middle.Types.end(), p.Types.begin() + std::ptrdiff_t(f.begin),
-                        p.Types.begin() + std::ptrdiff_t(f.end));
-  };
-  auto next = fresh.begin();
-  for (auto f = from; f != to; ++f) {
-    if (Reaches(*f, changed.first, changed.last)) continue;
-    for (; next != fresh.end() && key(window_, *next) < key(path, *f); ++next)
-      append(window_, *next);
-    append(path, *f);
-  }
-  for (; next != fresh.end(); ++next)
-    append(window_, *next);
-  const std::size_t begin = from == old.end() ? path.Points.size() : from->begin;
-  const std::size_t end = to == old.end() ? path.Points.size() : to->begin;
-  Splice(path.Points, begin, end, middle.Points);
-  Splice(path.Types, begin, end, middle.Types);
-  return rows;
 }
 
 }  // namespace glintrail

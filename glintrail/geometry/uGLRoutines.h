@@ -75,7 +75,8 @@ GLINTRAIL_API TPath RegionToTPath(HRGN region, bool reduce);
 // trace. It keeps at most about four times what the last trace needed.
 namespace detail {
 struct TraceCorners;
-}
+struct RetraceLists;
+}  // namespace detail
 class GLINTRAIL_API TOutlineTracer {
  public:
   TOutlineTracer();
@@ -92,16 +93,20 @@ class GLINTRAIL_API TOutlineTracer {
   };
   // path is the outline Trace gave of a region that differs from this one only in the outline's
   // rows `changed` (a change to the pixel rows [p, q) changes the rows p to q): makes it this
-  // region's outline, the same as Trace would, retracing only the figures that reach those rows
-  // and the rows they span, which are returned (beyond them path is as it was). With reversed,
-  // every figure of path runs backwards (ReverseTPathArray), and so do the new ones.
+  // region's outline, the same as Trace would, tracing only those rows again and joining them to
+  // the figures' pieces above and below, which are kept. Returns the rows outside which the
+  // outline's pixels are as they were (`changed`). With reversed, every figure of path runs
+  // backwards (ReverseTPathArray), and so do the new ones.
   TRows Retrace(HRGN region, TRows changed, TPath& path, bool reversed);
 
  private:
-  void TraceBoxes(std::span<const pixman_box32_t> boxes, TPath& path);
+  // A band's trace (keepRoom) keeps the room a whole trace needs, which comes again next.
+  void TraceBoxes(std::span<const pixman_box32_t> boxes, TPath& path, bool keepRoom = false);
 
   std::unique_ptr<detail::TraceCorners> corners_;
-  TPath window_, merged_;  // Retrace's own, kept from one call to the next
+  // Retrace's own, kept from one call to the next so that a change allocates nothing new.
+  std::unique_ptr<detail::RetraceLists> lists_;
+  TPath window_, merged_;
 };
 // What RegionToTPath(TransformRegion(region, scale - 1, shift), true) reduces that transformed
 // region to, as a new region the caller owns, in one pass over the region's bands and without
