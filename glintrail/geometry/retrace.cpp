@@ -23,6 +23,9 @@ namespace glintrail {
 
 namespace detail {
 
+// Where a point lies: above the changed rows, in them, or below them.
+enum Side : std::uint8_t { kAbove, kIn, kBelow };
+
 struct RetraceLists {
   struct Figure {
     std::size_t begin, end;
@@ -50,6 +53,7 @@ struct RetraceLists {
   std::vector<Crossing> keptExits, tracedEntries, tracedExits, keptEntries;
   std::vector<std::uint32_t> tracedAfter, keptAfter;
   std::vector<std::uint8_t> seen;
+  std::vector<Side> sides;  // of one figure's points
   std::vector<Joined> figures;
 };
 
@@ -58,6 +62,7 @@ struct RetraceLists {
 namespace {
 
 using Lists = detail::RetraceLists;
+using detail::kAbove, detail::kBelow, detail::kIn, detail::Side;
 using Figure = Lists::Figure;
 
 void ListFigures(const TPath& path, std::vector<Figure>& figures) {
@@ -94,9 +99,6 @@ void Splice(std::vector<T>& v, std::size_t begin, std::size_t end, const std::ve
 std::pair<std::int32_t, std::int32_t> Key(TPoint p) {
   return {p.Y, p.X};
 }
-
-// Where a point lies: above the band, in it, or below it.
-enum Side : std::uint8_t { kAbove, kIn, kBelow };
 
 class Splicer {
  public:
@@ -197,23 +199,24 @@ class Splicer {
   // Calls piece(side, side before, side after, p, q) for every run of points [p, q] (cyclic
   // indices) on one side; true where the whole figure lies on one side (no call).
   template <class At, class Piece>
-  bool Cut(std::size_t m, At at, Piece&& piece) const {
+  bool Cut(std::size_t m, At at, Piece&& piece) {
+    std::vector<Side>& side = l_.sides;
+    side.resize(m);
+    for (std::size_t j = 0; j < m; ++j)
+      side[j] = SideOf(at(j).Y);
+    // A run begins where the side changes.
     std::size_t j0 = 0;
-    const Side last = SideOf(at(m - 1).Y);
-    for (Side before = last; j0 < m; ++j0) {
-      const Side side = SideOf(at(j0).Y);
-      if (side != before) break;
-      before = side;
-    }
+    while (j0 < m && side[j0] == side[j0 == 0 ? m - 1 : j0 - 1])
+      ++j0;
     if (j0 == m) return true;
+    const auto wrap = [m](std::size_t j) { return j >= m ? j - m : j; };
     for (std::size_t t = 0; t < m;) {
-      const std::size_t p = (j0 + t) % m;
-      const Side side = SideOf(at(p).Y), before = SideOf(at((p + m - 1) % m).Y);
+      const std::size_t p = wrap(j0 + t);
       std::size_t length = 1;
-      while (length < m && SideOf(at((p + length) % m).Y) == side)
+      while (length < m && side[wrap(p + length)] == side[p])
         ++length;
-      const std::size_t q = (p + length - 1) % m;
-      piece(side, before, SideOf(at((q + 1) % m).Y), p, q);
+      const std::size_t q = wrap(p + length - 1);
+      piece(side[p], side[p == 0 ? m - 1 : p - 1], side[wrap(q + 1)], p, q);
       t += length;
     }
     return false;
@@ -224,7 +227,7 @@ class Splicer {
                        std::size_t p, std::size_t q, std::int64_t entry, std::int64_t exit,
                        std::size_t m) {
     const std::size_t begin = points.size();
-    for (std::size_t j = p;; j = (j + 1) % m) {
+    for (std::size_t j = p;; j = j + 1 == m ? 0 : j + 1) {
       points.push_back(at(j));
       if (j == q) break;
     }
@@ -326,20 +329,34 @@ TOutlineTracer::TRows TOutlineTracer::Retrace(HRGN region, TRows changed, TPath&
   TPath& middle = merged_;
   middle.Points.clear();
   middle.Types.clear();
-  auto next = l.figures.begin();
-  for (auto f = from; f != to; ++f) {
-    if (Reaches(*f, changed.first, changed.last)) continue;
-    for (; next != l.figures.end() && Key(l.joined[next->start]) < key(*f); ++next)
-      splicer.Emit(*next, reversed, middle);
-    middle.Points.insert(middle.Points.end(), path.Points.begin() + std::ptrdiff_t(f->begin),
-                         path.Points.begin() + std::ptrdiff_t(f->end));
-    middle.Types.insert(middle.Types.end(), path.Types.begin() + std::ptrdiff_t(f->begin),
-                        path.Types.begin() + std::ptrdiff_t(f->end));
-  }
-  for (; next != l.figures.end(); ++next)
-    splicer.Emit(*next, reversed, middle);
   const std::size_t begin = from == l.old.end() ? path.Points.size() : from->begin;
   const std::size_t end = to == l.old.end() ? path.Points.size() : to->begin;
+  // Old figures that stay one after another are copied as one run.
+  std::size_t run = end;
+  const auto copy = [&](std::size_t upTo) {
+    if (run >= upTo) return;
+    middle.Points.insert(middle.Points.end(), path.Points.begin() + std::ptrdiff_t(run),
+                         path.Points.begin() + std::ptrdiff_t(upTo));
+    middle.Types.insert(middle.Types.end(), path.Types.begin() + std::ptrdiff_t(run),
+                        path.Types.begin() + std::ptrdiff_t(upTo));
+    run = end;
+  };
+  auto next = l.figures.begin();
+  for (auto f = from; f != to; ++f) {
+    if (Reaches(*f, changed.first, changed.last)) {
+      copy(f->begin);
+      continue;
+    }
+    if (next != l.figures.end() && Key(l.joined[next->start]) < key(*f)) {
+      copy(f->begin);
+      for (; next != l.figures.end() && Key(l.joined[next->start]) < key(*f); ++next)
+        splicer.Emit(*next, reversed, middle);
+    }
+    run = std::min(run, f->begin);
+  }
+  copy(end);
+  for (; next != l.figures.end(); ++next)
+    splicer.Emit(*next, reversed, middle);
   Splice(path.Points, begin, end, middle.Points);
   Splice(path.Types, begin, end, middle.Types);
   return changed;
