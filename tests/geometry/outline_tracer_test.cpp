@@ -194,6 +194,46 @@ TEST_F(OutlineTracerTest, RetracingChangedRowsGivesTheWholeTrace) {
   EXPECT_GT(partly, 300);  // many rounds retrace fewer rows than the region has
 }
 
+// An outline that is not the trace of a region differing from this one only in the given rows
+// (the caller's mistake) still leaves a path of whole closed figures, read within bounds; rows
+// that cover both regions give the whole trace.
+TEST_F(OutlineTracerTest, RetracingAnUnrelatedOutlineStaysWithinItsFigures) {
+  std::mt19937 rng(78);
+  std::uniform_int_distribution<int> size(3, 30), offset(-20, 10);
+  TOutlineTracer tracer;
+  for (int round = 0; round < 1000; ++round) {
+    PixelSet first(offset(rng), offset(rng), size(rng), size(rng));
+    PixelSet second(offset(rng), offset(rng), size(rng), size(rng));
+    testing::PaintRandomShapes(first, rng);
+    testing::PaintRandomShapes(second, rng);
+    UniqueRgn a(testing::RegionOf(first)), b(testing::RegionOf(second));
+    const bool reversed = round % 2 == 1, everything = round % 5 == 0;
+    TPath path = RegionToTPath(a.get(), false);
+    if (reversed) ReverseTPathArray(path);
+    std::uniform_int_distribution<int> row(-25, 45);
+    const int p = row(rng), q = row(rng);
+    const TOutlineTracer::TRows rows = everything
+                                           ? TOutlineTracer::TRows{-100, 100}
+                                           : TOutlineTracer::TRows{std::min(p, q), std::max(p, q)};
+    tracer.Retrace(b.get(), rows, path, reversed);
+    ASSERT_EQ(path.Points.size(), path.Types.size());
+    for (std::size_t i = 0; i < path.Types.size();) {  // move-to, line-tos, a closing line-to
+      ASSERT_EQ(path.Types[i], PT_MOVETO) << "round " << round;
+      std::size_t j = i + 1;
+      while (j < path.Types.size() && path.Types[j] == PT_LINETO)
+        ++j;
+      ASSERT_LT(j, path.Types.size()) << "round " << round;
+      ASSERT_EQ(path.Types[j], PT_LINETO | PT_CLOSEFIGURE) << "round " << round;
+      i = j + 1;
+    }
+    if (everything) {
+      TPath whole = RegionToTPath(b.get(), false);
+      if (reversed) ReverseTPathArray(whole);
+      ASSERT_EQ(path, whole) << "round " << round;
+    }
+  }
+}
+
 // Combining and reducing only the rows a piece covers gives exactly, rectangle for rectangle,
 // what combining and reducing the whole region gives (bands cut at the seams merge again).
 TEST_F(OutlineTracerTest, RowWiseCombineAndReduceGiveTheWholeResult) {
