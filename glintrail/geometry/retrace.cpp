@@ -149,14 +149,14 @@ class Splicer {
     if (!Pair(l_.kept, l_.traced, l_.keptExits, l_.tracedEntries, l_.tracedAfter) ||
         !Pair(l_.traced, l_.kept, l_.tracedExits, l_.keptEntries, l_.keptAfter))
       return false;
+    // Each chain is joined once: meeting one already joined means the crossings do not close.
     l_.seen.assign(l_.kept.size(), 0);
-    std::size_t used = 0;
     for (std::uint32_t first = 0; first < l_.kept.size(); ++first) {
       if (l_.seen[first] != 0) continue;
       const std::size_t begin = l_.joined.size();
       std::uint32_t k = first;
       do {
-        if (l_.seen[k] != 0 || ++used > l_.kept.size()) return false;
+        if (l_.seen[k] != 0) return false;
         l_.seen[k] = 1;
         Append(l_.keptPoints, l_.kept[k]);
         const std::uint32_t t = l_.tracedAfter[k];
