@@ -85,14 +85,42 @@ class OutlinePixels {
   gdi::BandBuilder bands_;
 };
 
+// The boxes cut to the pixel columns [left, right), band by band, each band's part found by
+// halving: a clip narrower than the region costs its own columns. Bands left empty drop out,
+// which reads as the empty rows they are within those columns.
+std::span<const Box> BoxesInColumns(std::span<const Box> boxes, std::int64_t left,
+                                    std::int64_t right, std::vector<Box>& storage) {
+  if (boxes.empty()) return boxes;
+  std::int64_t x1 = boxes.front().x1, x2 = boxes.front().x2;
+  for (const Box& b : boxes) {
+    x1 = std::min<std::int64_t>(x1, b.x1);
+    x2 = std::max<std::int64_t>(x2, b.x2);
+  }
+  if (x1 >= left && x2 <= right) return boxes;
+  storage.clear();
+  for (std::size_t i = 0; i < boxes.size();) {
+    const std::size_t end = detail::BandEnd(boxes, i);
+    const auto band = boxes.subspan(i, end - i);
+    const auto first = std::partition_point(band.begin(), band.end(),
+                                            [left](const Box& b) { return b.x2 <= left; });
+    for (auto b = first; b != band.end() && b->x1 < right; ++b)
+      storage.push_back({std::int32_t(std::max<std::int64_t>(b->x1, left)), b->y1,
+                         std::int32_t(std::min<std::int64_t>(b->x2, right)), b->y2});
+    i = end;
+  }
+  return storage;
+}
+
 }  // namespace
 
 HRGN RegionOutlinePixels(HRGN region, const TRect& clip) {
   if (clip.Left >= clip.Right || clip.Top >= clip.Bottom) return gdi::CreateRectRgn(0, 0, 0, 0);
-  // A point's row and the row above decide it: only the bands of those rows are swept.
-  std::vector<Box> storage;
-  return OutlinePixels(clip).Build(detail::BoxesInRows(
-      gdi::RegionBoxes(region), std::int64_t(clip.Top) - 1, clip.Bottom, storage));
+  // A point's row and the row above decide it, and its column and the column to its left: only
+  // the boxes of those rows and columns are swept.
+  std::vector<Box> rows, columns;
+  return OutlinePixels(clip).Build(BoxesInColumns(
+      detail::BoxesInRows(gdi::RegionBoxes(region), std::int64_t(clip.Top) - 1, clip.Bottom, rows),
+      std::int64_t(clip.Left) - 1, clip.Right, columns));
 }
 
 }  // namespace glintrail
