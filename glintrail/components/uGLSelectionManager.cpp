@@ -184,43 +184,48 @@ void TSelectionManager::ChangeRows(TSelectionMode mode, HRGN piece) {
   gdi::GetRgnBox(piece, &box);
   changing_ = DrawOnChange && FWinControl != nullptr;
   if (!changing_) ClearAll(false);  // as specified: erased first, drawn at the next tick
-  gdi::UniqueRgn combined(CombineRows(FRegion, piece, mode == smAdd ? gdi::RGN_OR : gdi::RGN_DIFF));
-  const bool done = combined != nullptr;
-  gdi::UniqueRgn fresh;
-  if (done) {
-    ReplaceRegion(combined.release());
-    fresh.reset(ReducedRegionRows(FRegion, FZoomFactor + 1, FStartPoint, FZoomedRegion, box.Top,
-                                  box.Bottom));
-  }
-  if (!fresh) {  // out of memory or beyond 32 bits: the whole outline again
+  const std::int32_t scale = FZoomFactor + 1;
+  // Pixel rows [t, b) of the selection are the zoomed region's [t s + y - 1, b s + y): a reduced
+  // row reads the row below it too, and a reduced pixel the one to its right.
+  const TOutlineTracer::TRows changed{std::int64_t(box.Top) * scale + FStartPoint.Y - 1,
+                                      std::int64_t(box.Bottom) * scale + FStartPoint.Y};
+  const TOutlineTracer::TRows columns{std::int64_t(box.Left) * scale + FStartPoint.X - 1,
+                                      std::int64_t(box.Right) * scale + FStartPoint.X};
+  // The old dashes there, read before the zoomed region changes in place.
+  const TRect area = changing_ ? ChangedArea(changed, columns) : TRect{};
+  gdi::UniqueRgn gone(area.Left < area.Right ? RegionOutlinePixels(FZoomedRegion, area) : nullptr);
+  const std::int32_t operation = mode == smAdd ? gdi::RGN_OR : gdi::RGN_DIFF;
+  const bool combined = CombineRowsInPlace(FRegion, piece, operation);
+  if (!combined ||
+      !ReduceRowsInPlace(FRegion, scale, FStartPoint, FZoomedRegion, box.Top, box.Bottom)) {
+    // Out of memory or beyond 32 bits: the whole outline again.
     if (changing_) ClearAll(false);
-    if (!done)
-      gdi::CombineRgn(FRegion, FRegion, piece, mode == smAdd ? gdi::RGN_OR : gdi::RGN_DIFF);
+    if (!combined) gdi::CombineRgn(FRegion, FRegion, piece, operation);
     Rebuild(FZoomFactor, true);
     return;
   }
-  const std::int32_t scale = FZoomFactor + 1;
-  // Pixel rows [t, b) of the selection are the zoomed region's [t s + y - 1, b s + y): a reduced
-  // row reads the row below it too.
-  const TOutlineTracer::TRows changed{std::int64_t(box.Top) * scale + FStartPoint.Y - 1,
-                                      std::int64_t(box.Bottom) * scale + FStartPoint.Y};
-  FTracer.Retrace(fresh.get(), changed, FPath, FDirection == dReverse);
-  if (changing_) EraseReplaced(fresh.get(), changed);
-  gdi::DeleteObject(FZoomedRegion);
-  FZoomedRegion = fresh.release();
+  FTracer.Retrace(FZoomedRegion, changed, FPath, FDirection == dReverse);
+  if (gone) EraseReplaced(std::move(gone), area);
   ++rebuilds_;
 }
 
-// Only the old dashes the new outline does not cover: the step drawn before the update ends
-// writes every pixel of the new one. A point's row and the row above decide whether it is on the
-// outline, so beyond the changed rows the two sets are the same.
-void TSelectionManager::EraseReplaced(HRGN fresh, TOutlineTracer::TRows rows) {
+// The part of the control where a change of the zoomed region in these rows and columns can
+// change the outline's pixels: a point's row and the row above, its column and the column to its
+// left decide whether it is on the outline. Empty where that is off the control.
+TRect TSelectionManager::ChangedArea(TOutlineTracer::TRows rows,
+                                     TOutlineTracer::TRows columns) const {
   const std::int64_t top = std::max<std::int64_t>(rows.first, 0);
   const std::int64_t bottom = std::min<std::int64_t>(rows.last + 1, FWinControl->ClientHeight());
-  if (top >= bottom) return;
-  const TRect clip{0, std::int32_t(top), FWinControl->ClientWidth(), std::int32_t(bottom)};
-  gdi::UniqueRgn gone(RegionOutlinePixels(FZoomedRegion, clip));
-  const gdi::UniqueRgn kept(RegionOutlinePixels(fresh, clip));
+  const std::int64_t left = std::max<std::int64_t>(columns.first, 0);
+  const std::int64_t right = std::min<std::int64_t>(columns.last + 1, FWinControl->ClientWidth());
+  if (top >= bottom || left >= right) return {};
+  return {std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)};
+}
+
+// Only the old dashes the new outline does not cover: the step drawn before the update ends
+// writes every pixel of the new one, and beyond the area the two sets are the same.
+void TSelectionManager::EraseReplaced(gdi::UniqueRgn gone, const TRect& area) {
+  const gdi::UniqueRgn kept(RegionOutlinePixels(FZoomedRegion, area));
   gdi::CombineRgn(gone.get(), gone.get(), kept.get(), gdi::RGN_DIFF);
   FWinControl->InvalidateOwned(std::move(gone));
   vcl::UpdateWindow(FWinControl);

@@ -134,7 +134,8 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // Adds the piece to the selection or cuts it out (a change begun, not ended), retracing only
   // the piece's rows; with DrawOnChange, erases only the old dashes the new outline leaves.
   void ChangeRows(TSelectionMode mode, HRGN piece);
-  void EraseReplaced(HRGN fresh, TOutlineTracer::TRows rows);
+  TRect ChangedArea(TOutlineTracer::TRows rows, TOutlineTracer::TRows columns) const;
+  void EraseReplaced(gdi::UniqueRgn gone, const TRect& area);
   // The box a coverage covers: what it holds (or the whole selection it is made from), grown to
   // hold `need` within the bounds.
   TRect CoverageBox(const TRect& need) const;

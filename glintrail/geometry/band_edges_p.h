@@ -66,6 +66,10 @@ inline std::span<const pixman_box32_t> BoxesInRows(std::span<const pixman_box32_
 // those rows inside them.
 gdi::HRGN SpliceRows(gdi::HRGN base, std::span<const pixman_box32_t> middle, std::int64_t top,
                      std::int64_t bottom);
+// The same in place: only the bands near the rows are rebuilt, the rest move. False, with base
+// unchanged, when memory runs out.
+bool SpliceRowsInPlace(gdi::HRGN base, std::span<const pixman_box32_t> middle, std::int64_t top,
+                       std::int64_t bottom);
 
 // Walks a region's bands top to bottom (Edges: BandEdges or a type built on it). At every row
 // where a band begins or ends, meet(above, below, y) sees the two bands meeting there, either of

@@ -246,12 +246,13 @@ HRGN ReducedRegion(HRGN region, std::int32_t scale, TPoint shift) {
   return Reduced(gdi::RegionBoxes(region), m);
 }
 
-HRGN ReducedRegionRows(HRGN region, std::int32_t scale, TPoint shift, HRGN reduced,
-                       std::int32_t top, std::int32_t bottom) {
-  if (region == nullptr || reduced == nullptr || scale < 1) return nullptr;
+namespace {
+
+// The reduced rows of the pixel rows [top, bottom), as a region of the mapped rows
+// [m.Y(top) - 1, m.Y(bottom)); nullptr beyond 32 bits or without memory.
+HRGN ReducedRows(HRGN region, const WholeScale& m, std::int32_t top, std::int32_t bottom) {
   TRect box{};
   gdi::GetRgnBox(region, &box);
-  const WholeScale m{scale, shift.X, shift.Y};
   using detail::FitsInt32;
   if (!FitsInt32(m.X(box.Left)) || !FitsInt32(m.X(box.Right)) || !FitsInt32(m.Y(box.Top)) ||
       !FitsInt32(m.Y(box.Bottom)))
@@ -259,12 +260,29 @@ HRGN ReducedRegionRows(HRGN region, std::int32_t scale, TPoint shift, HRGN reduc
   // A reduced row reads the mapped row below it: the rows [top - 1, bottom + 1) give the reduced
   // rows of [top, bottom) (the window's last mapped row, reduced against nothing, is not kept).
   std::vector<Box> storage;
-  const gdi::UniqueRgn window(
-      Reduced(detail::BoxesInRows(gdi::RegionBoxes(region), std::int64_t(top) - 1,
-                                  std::int64_t(bottom) + 1, storage),
-              m));
+  return Reduced(detail::BoxesInRows(gdi::RegionBoxes(region), std::int64_t(top) - 1,
+                                     std::int64_t(bottom) + 1, storage),
+                 m);
+}
+
+}  // namespace
+
+HRGN ReducedRegionRows(HRGN region, std::int32_t scale, TPoint shift, HRGN reduced,
+                       std::int32_t top, std::int32_t bottom) {
+  if (region == nullptr || reduced == nullptr || scale < 1) return nullptr;
+  const WholeScale m{scale, shift.X, shift.Y};
+  const gdi::UniqueRgn window(ReducedRows(region, m, top, bottom));
   if (!window) return nullptr;
   return detail::SpliceRows(reduced, gdi::RegionBoxes(window.get()), m.Y(top) - 1, m.Y(bottom));
+}
+
+bool ReduceRowsInPlace(HRGN region, std::int32_t scale, TPoint shift, HRGN reduced,
+                       std::int32_t top, std::int32_t bottom) {
+  if (region == nullptr || reduced == nullptr || scale < 1) return false;
+  const WholeScale m{scale, shift.X, shift.Y};
+  const gdi::UniqueRgn window(ReducedRows(region, m, top, bottom));
+  return window != nullptr && detail::SpliceRowsInPlace(reduced, gdi::RegionBoxes(window.get()),
+                                                        m.Y(top) - 1, m.Y(bottom));
 }
 
 TPath RegionToTPath(HRGN region, bool reduce) {

@@ -52,8 +52,10 @@ void CopyBands(gdi::BandBuilder& out, std::span<const Box> boxes, std::int64_t t
 
 }  // namespace
 
-HRGN SpliceRows(HRGN base, std::span<const Box> middle, std::int64_t top, std::int64_t bottom) {
-  const std::span<const Box> boxes = gdi::RegionBoxes(base);
+namespace {
+
+HRGN SpliceBoxes(std::span<const Box> boxes, std::span<const Box> middle, std::int64_t top,
+                 std::int64_t bottom) {
   const auto above =
       std::partition_point(boxes.begin(), boxes.end(), [top](const Box& b) { return b.y1 < top; });
   const auto below = std::partition_point(boxes.begin(), boxes.end(),
@@ -67,17 +69,44 @@ HRGN SpliceRows(HRGN base, std::span<const Box> middle, std::int64_t top, std::i
   return out.Finish();
 }
 
+// Where the band holding boxes[i] begins.
+std::size_t BandStart(std::span<const Box> boxes, std::size_t i) {
+  while (i > 0 && boxes[i - 1].y1 == boxes[i].y1)
+    --i;
+  return i;
+}
+
+}  // namespace
+
+HRGN SpliceRows(HRGN base, std::span<const Box> middle, std::int64_t top, std::int64_t bottom) {
+  return SpliceBoxes(gdi::RegionBoxes(base), middle, top, bottom);
+}
+
+bool SpliceRowsInPlace(HRGN base, std::span<const Box> middle, std::int64_t top,
+                       std::int64_t bottom) {
+  const std::span<const Box> boxes = gdi::RegionBoxes(base);
+  // The bands the rows reach, and one more on either side, which stays as it was: the rebuilt
+  // window then meets the bands beyond it as before, and merges with none of them.
+  std::size_t first =
+      std::size_t(std::partition_point(boxes.begin(), boxes.end(),
+                                       [top](const Box& b) { return b.y2 <= top; }) -
+                  boxes.begin());
+  if (first > 0) first = BandStart(boxes, first - 1);
+  std::size_t last =
+      std::size_t(std::partition_point(boxes.begin(), boxes.end(),
+                                       [bottom](const Box& b) { return b.y1 < bottom; }) -
+                  boxes.begin());
+  if (last < boxes.size()) last = BandEnd(boxes, last);
+  const gdi::UniqueRgn window(SpliceBoxes(boxes.subspan(first, last - first), middle, top, bottom));
+  return window != nullptr && gdi::ReplaceBoxes(base, first, last, gdi::RegionBoxes(window.get()));
+}
+
 }  // namespace detail
 
-HRGN CombineRows(HRGN region, HRGN piece, std::int32_t mode) {
-  if (region == nullptr || piece == nullptr || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF))
-    return nullptr;
-  TRect box{};
-  if (gdi::GetRgnBox(piece, &box) == gdi::NULLREGION) {
-    HRGN copy = nullptr;
-    CopyRegion(copy, region);
-    return copy;
-  }
+namespace {
+
+// The region's rows of the piece's box combined with the piece, cut to those rows.
+HRGN CombinedRows(HRGN region, HRGN piece, std::int32_t mode, const TRect& box) {
   std::vector<pixman_box32_t> storage;
   gdi::BandBuilder rows;
   const std::span<const pixman_box32_t> window =
@@ -87,7 +116,35 @@ HRGN CombineRows(HRGN region, HRGN piece, std::int32_t mode) {
   gdi::UniqueRgn middle(rows.Finish());
   if (!middle) return nullptr;
   gdi::CombineRgn(middle.get(), middle.get(), piece, mode);
+  return middle.release();
+}
+
+bool CanCombineRows(HRGN region, HRGN piece, std::int32_t mode) {
+  return region != nullptr && piece != nullptr && (mode == gdi::RGN_OR || mode == gdi::RGN_DIFF);
+}
+
+}  // namespace
+
+HRGN CombineRows(HRGN region, HRGN piece, std::int32_t mode) {
+  if (!CanCombineRows(region, piece, mode)) return nullptr;
+  TRect box{};
+  if (gdi::GetRgnBox(piece, &box) == gdi::NULLREGION) {
+    HRGN copy = nullptr;
+    CopyRegion(copy, region);
+    return copy;
+  }
+  const gdi::UniqueRgn middle(CombinedRows(region, piece, mode, box));
+  if (!middle) return nullptr;
   return detail::SpliceRows(region, gdi::RegionBoxes(middle.get()), box.Top, box.Bottom);
+}
+
+bool CombineRowsInPlace(HRGN region, HRGN piece, std::int32_t mode) {
+  if (!CanCombineRows(region, piece, mode)) return false;
+  TRect box{};
+  if (gdi::GetRgnBox(piece, &box) == gdi::NULLREGION) return true;
+  const gdi::UniqueRgn middle(CombinedRows(region, piece, mode, box));
+  return middle != nullptr &&
+         detail::SpliceRowsInPlace(region, gdi::RegionBoxes(middle.get()), box.Top, box.Bottom);
 }
 
 }  // namespace glintrail

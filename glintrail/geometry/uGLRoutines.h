@@ -117,10 +117,17 @@ GLINTRAIL_API HRGN ReducedRegion(HRGN region, std::int32_t scale, TPoint shift);
 // `reduced` is copied.
 GLINTRAIL_API HRGN ReducedRegionRows(HRGN region, std::int32_t scale, TPoint shift, HRGN reduced,
                                      std::int32_t top, std::int32_t bottom);
+// The same into `reduced` itself: its bands beyond the rows move, its block is kept. False, with
+// `reduced` unchanged, where ReducedRegionRows gives nullptr.
+GLINTRAIL_API bool ReduceRowsInPlace(HRGN region, std::int32_t scale, TPoint shift, HRGN reduced,
+                                     std::int32_t top, std::int32_t bottom);
 // The region combined with the piece (RGN_OR or RGN_DIFF) as a new region the caller owns:
 // only the rows of the piece's box are combined, the other bands are copied. nullptr for
 // nullptr or another mode.
 GLINTRAIL_API HRGN CombineRows(HRGN region, HRGN piece, std::int32_t mode);
+// The same into the region itself, keeping its block. False, with the region unchanged, where
+// CombineRows gives nullptr.
+GLINTRAIL_API bool CombineRowsInPlace(HRGN region, HRGN piece, std::int32_t mode);
 
 // Helpers of the corner list, as the tracing algorithm states them.
 GLINTRAIL_API TPointInfo PointInfo(TPoint p, TCorner corner, std::uint8_t type,

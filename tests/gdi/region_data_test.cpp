@@ -220,5 +220,63 @@ TEST_F(RegionDataTest, BandsAppendedAsABlockMergeAtTheirSeams) {
   }
 }
 
+// Rectangles replaced in place: the region holds exactly the new banding, with its extents, from a
+// block of its own or from none (a single rectangle), growing, shrinking or emptying; a range
+// beyond the region changes nothing.
+TEST_F(RegionDataTest, BoxesReplacedInPlaceGiveTheRegionOfTheNewList) {
+  const Rects three{{0, 0, 4, 2}, {6, 0, 9, 2}, {1, 2, 3, 5}};
+  struct Case {
+    const char* what;
+    Rects before;
+    std::size_t first, last;
+    Rects boxes;
+    Rects after;
+  };
+  const std::vector<Case> cases{
+      {"a band grows",
+       three,
+       2,
+       3,
+       {{1, 2, 3, 5}, {5, 2, 20, 5}},
+       {{0, 0, 4, 2}, {6, 0, 9, 2}, {1, 2, 3, 5}, {5, 2, 20, 5}}},
+      {"the widest box goes", three, 1, 2, {}, {{0, 0, 4, 2}, {1, 2, 3, 5}}},
+      {"down to one box", three, 0, 2, {}, {{1, 2, 3, 5}}},
+      {"down to nothing", three, 0, 3, {}, {}},
+      {"a band added below a gap",
+       three,
+       3,
+       3,
+       {{-3, 6, -1, 7}},
+       {{0, 0, 4, 2}, {6, 0, 9, 2}, {1, 2, 3, 5}, {-3, 6, -1, 7}}},
+      {"a single rectangle replaced",
+       {{0, 0, 5, 5}},
+       0,
+       1,
+       {{0, 0, 2, 5}, {3, 0, 5, 5}},
+       {{0, 0, 2, 5}, {3, 0, 5, 5}}},
+      {"an empty region filled", {}, 0, 0, {{1, 1, 2, 2}}, {{1, 1, 2, 2}}},
+  };
+  for (const Case& c : cases) {
+    UniqueRgn region(testing::RegionOfRects(c.before));
+    std::vector<pixman_box32_t> boxes;
+    for (const TRect& r : c.boxes)
+      boxes.push_back({r.Left, r.Top, r.Right, r.Bottom});
+    ASSERT_TRUE(ReplaceBoxes(region.get(), c.first, c.last, boxes)) << c.what;
+    EXPECT_EQ(RectsOf(region.get()), c.after) << c.what;
+    EXPECT_TRUE(pixman_region32_selfcheck(region->Pixman())) << c.what;
+    const UniqueRgn expected(testing::RegionOfRects(c.after));
+    TRect box{}, expectedBox{};
+    GetRgnBox(region.get(), &box);
+    GetRgnBox(expected.get(), &expectedBox);
+    EXPECT_EQ(box, expectedBox) << c.what;
+  }
+  UniqueRgn region(testing::RegionOfRects(three));
+  const pixman_box32_t box{0, 9, 1, 10};
+  EXPECT_FALSE(ReplaceBoxes(region.get(), 2, 4, {&box, 1}));
+  EXPECT_FALSE(ReplaceBoxes(region.get(), 2, 1, {}));
+  EXPECT_FALSE(ReplaceBoxes(nullptr, 0, 0, {}));
+  EXPECT_EQ(RectsOf(region.get()), three);
+}
+
 }  // namespace
 }  // namespace glintrail::gdi

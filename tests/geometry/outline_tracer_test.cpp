@@ -234,6 +234,12 @@ TEST_F(OutlineTracerTest, RetracingAnUnrelatedOutlineStaysWithinItsFigures) {
   }
 }
 
+TRect BoxOf(HRGN region) {
+  TRect box{};
+  gdi::GetRgnBox(region, &box);
+  return box;
+}
+
 // Combining and reducing only the rows a piece covers gives exactly, rectangle for rectangle,
 // what combining and reducing the whole region gives (bands cut at the seams merge again).
 TEST_F(OutlineTracerTest, RowWiseCombineAndReduceGiveTheWholeResult) {
@@ -260,10 +266,25 @@ TEST_F(OutlineTracerTest, RowWiseCombineAndReduceGiveTheWholeResult) {
     UniqueRgn spliced(ReducedRegionRows(whole.get(), s, at, before.get(), box.Top, box.Bottom));
     UniqueRgn direct(ReducedRegion(whole.get(), s, at));
     ASSERT_EQ(testing::RectsOf(spliced.get()), testing::RectsOf(direct.get())) << "round " << round;
+
+    // The same in place, extents included.
+    ASSERT_TRUE(CombineRowsInPlace(region.get(), piece.get(), mode));
+    ASSERT_EQ(testing::RectsOf(region.get()), testing::RectsOf(whole.get())) << "round " << round;
+    ASSERT_EQ(BoxOf(region.get()), BoxOf(whole.get())) << "round " << round;
+    ASSERT_TRUE(ReduceRowsInPlace(whole.get(), s, at, before.get(), box.Top, box.Bottom));
+    ASSERT_EQ(testing::RectsOf(before.get()), testing::RectsOf(direct.get())) << "round " << round;
+    ASSERT_EQ(BoxOf(before.get()), BoxOf(direct.get())) << "round " << round;
+    ASSERT_TRUE(pixman_region32_selfcheck(before->Pixman())) << "round " << round;
   }
   UniqueRgn region(gdi::CreateRectRgn(0, 0, 10, 10));
   EXPECT_EQ(CombineRows(region.get(), region.get(), gdi::RGN_AND), nullptr);
   EXPECT_EQ(CombineRows(nullptr, region.get(), gdi::RGN_OR), nullptr);
+  EXPECT_FALSE(CombineRowsInPlace(region.get(), region.get(), gdi::RGN_AND));
+  EXPECT_FALSE(CombineRowsInPlace(nullptr, region.get(), gdi::RGN_OR));
+  // Beyond 32 bits the reduced region stays as it was.
+  UniqueRgn reduced(ReducedRegion(region.get(), 1, {0, 0}));
+  EXPECT_FALSE(ReduceRowsInPlace(region.get(), 1 << 28, {0, 0}, reduced.get(), 0, 10));
+  EXPECT_EQ(testing::RectsOf(reduced.get()), (std::vector<TRect>{{0, 0, 9, 9}}));
 }
 
 // Where the scaled and moved region would leave 32-bit coordinates there is no reduced copy.

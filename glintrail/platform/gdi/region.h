@@ -113,6 +113,14 @@ GLINTRAIL_API HRGN ExtCreateRegion(const XFORM* transform, std::uint32_t size, c
 // Empty for nullptr. For readers that must not copy large regions.
 GLINTRAIL_API std::span<const pixman_box32_t> RegionBoxes(HRGN region);
 
+// Replaces the rectangles [first, last) of the region with `boxes`, in place: those after them
+// move, and the region's block grows only when it must, so that changing a few bands of a large
+// region costs no new block. The caller keeps the representation: `boxes` are whole bands in
+// order that fit between the bands kept and merge with none of them. False, with the region
+// unchanged, for nullptr, a range beyond the region's rectangles, or no memory.
+GLINTRAIL_API bool ReplaceBoxes(HRGN region, std::size_t first, std::size_t last,
+                                std::span<const pixman_box32_t> boxes);
+
 // Builds a region band by band, without a general union: bands come top to bottom, and a
 // band's spans left to right (by their left edges). Touching or overlapping spans of a band
 // merge, and a band equal to the one directly above it, touching it, merges into it, so the

@@ -197,6 +197,80 @@ std::span<const pixman_box32_t> RegionBoxes(HRGN region) {
   return {boxes, std::size_t(count)};
 }
 
+namespace {
+
+// Whether removing these boxes may narrow the extents.
+bool ReachesSides(std::span<const pixman_box32_t> boxes, const pixman_box32_t& extents) {
+  return std::any_of(boxes.begin(), boxes.end(), [&](const pixman_box32_t& b) {
+    return b.x1 == extents.x1 || b.x2 == extents.x2;
+  });
+}
+
+// A region of at most one rectangle, or without a block of its own, is assembled anew.
+bool AssembleBoxes(pixman_region32_t* r, std::span<const pixman_box32_t> kept, std::size_t first,
+                   std::size_t last, std::span<const pixman_box32_t> boxes) {
+  std::vector<pixman_box32_t> all;
+  all.reserve(kept.size() - (last - first) + boxes.size());
+  all.insert(all.end(), kept.begin(), kept.begin() + std::ptrdiff_t(first));
+  all.insert(all.end(), boxes.begin(), boxes.end());
+  all.insert(all.end(), kept.begin() + std::ptrdiff_t(last), kept.end());
+  return detail::AssignBoxes(r, all);
+}
+
+}  // namespace
+
+bool ReplaceBoxes(HRGN region, std::size_t first, std::size_t last,
+                  std::span<const pixman_box32_t> boxes) {
+  if (region == nullptr) return false;
+  const std::span<const pixman_box32_t> kept = RegionBoxes(region);
+  if (first > last || last > kept.size()) return false;
+  pixman_region32_t* r = region->Pixman();
+  const std::size_t size = kept.size() - (last - first) + boxes.size();
+  if (size <= 1 || r->data == nullptr || r->data->size == 0)
+    return AssembleBoxes(r, kept, first, last, boxes);
+  const bool narrower = ReachesSides(kept.subspan(first, last - first), r->extents);
+  const std::size_t moved = kept.size() - last;
+  pixman_region32_data_t* data = r->data;
+  // Room for a few more changes of the same kind before the next growth.
+  if (size > std::size_t(data->size)) {
+    const std::size_t room = size + size / 8;
+    void* grown =
+        std::realloc(data, sizeof(pixman_region32_data_t) + room * sizeof(pixman_box32_t));
+    if (grown == nullptr) return false;
+    data = static_cast<pixman_region32_data_t*>(grown);
+    data->size = long(room);
+    r->data = data;
+  }
+  auto* all = reinterpret_cast<pixman_box32_t*>(data + 1);
+  std::memmove(all + first + boxes.size(), all + last, moved * sizeof(pixman_box32_t));
+  if (!boxes.empty()) std::memcpy(all + first, boxes.data(), boxes.size() * sizeof(pixman_box32_t));
+  data->numRects = long(size);
+  // A region that lost most of its rectangles does not keep the room of its largest form
+  // (shrinking in place costs no copy).
+  if (std::size_t(data->size) > 2 * size + 1024) {
+    if (void* fitted =
+            std::realloc(data, sizeof(pixman_region32_data_t) + size * sizeof(pixman_box32_t))) {
+      data = static_cast<pixman_region32_data_t*>(fitted);
+      data->size = long(size);
+      r->data = data;
+      all = reinterpret_cast<pixman_box32_t*>(data + 1);
+    }
+  }
+  pixman_box32_t& e = r->extents;
+  e.y1 = all[0].y1;
+  e.y2 = all[size - 1].y2;
+  if (narrower) {
+    e.x1 = std::numeric_limits<std::int32_t>::max();
+    e.x2 = std::numeric_limits<std::int32_t>::min();
+  }
+  for (const pixman_box32_t& b : narrower ? std::span<const pixman_box32_t>(all, size) : boxes) {
+    e.x1 = std::min(e.x1, b.x1);
+    e.x2 = std::max(e.x2, b.x2);
+  }
+  assert(pixman_region32_selfcheck(r));
+  return true;
+}
+
 std::vector<std::byte> PackRegionData(std::span<const TRect> rects) {
   std::vector<std::byte> buffer(kHeaderSize + sizeof(TRect) * rects.size());
   RGNDATA* data = reinterpret_cast<RGNDATA*>(buffer.data());
