@@ -71,6 +71,36 @@ class DashPainter {
     data_.Counter = detail::Add32(data_.Counter, std::int32_t(std::uint32_t(steps.Count() - last)));
   }
 
+  // A closed figure of straight sides all on an unclipped surface, the form of every traced
+  // outline, in one loop: no call, bounds check or changed-area update a side, which is most of
+  // what a walk of many short sides costs. False, nothing drawn, for any other figure, and while
+  // a plan is being made.
+  bool Figure(const TPoint* p, std::size_t n) {
+    if (!bound_) Bind();
+    if (!direct_ || planned_) return false;
+    TPoint lo = p[0], hi = p[0];
+    for (std::size_t i = 0; i < n; ++i) {
+      const TPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
+      if (a.X != b.X && a.Y != b.Y) return false;
+      lo = {std::min(lo.X, a.X), std::min(lo.Y, a.Y)};
+      hi = {std::max(hi.X, a.X), std::max(hi.Y, a.Y)};
+    }
+    if (!Contains(lo) || !Contains(hi)) return false;
+    std::uint32_t k = std::uint32_t(data_.Counter);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TPoint a = p[i], b = p[i + 1 < n ? i + 1 : 0];
+      gdi::Pixel* at = surface_->Row(a.Y) + a.X;
+      const std::ptrdiff_t step =
+          a.Y == b.Y ? (b.X > a.X ? 1 : -1) : (b.Y > a.Y ? width_ : -width_);
+      for (std::int32_t m = std::abs(b.X - a.X) + std::abs(b.Y - a.Y); m > 0; --m, at += step)
+        *at = colors_[k++ & 15];
+    }
+    data_.Counter = detail::Wrap(k);
+    // Every point starts a side, so the points' box is the pixels' box, unless there are none.
+    if (lo.X != hi.X || lo.Y != hi.Y) Changed(lo, hi);
+    return true;
+  }
+
   void Moved(TPoint p) {
     moved_ = true;
     lastMove_ = p;
@@ -227,7 +257,8 @@ void DrawStep(vcl::TCanvas& canvas, const TPath& path, TLinesPattern pattern,
       [&] {
         painter.Bezier();
         vcl::ShowMessage("PT_BEZIERTO");
-      });
+      },
+      [&](const TPoint* points, std::size_t n) { return painter.Figure(points, n); });
   painter.Finish();
 }
 

@@ -136,6 +136,50 @@ TEST_F(DashWalkTest, ARegionsOutlinePixelsAreTheDashPixelsOfItsTrace) {
   }
 }
 
+// Traced outlines (closed figures of straight sides) wholly on the surface, crossing its edges
+// and beside figures of other forms: the pixels the literal walk sets, the area marked changed
+// exactly their box, and the pattern carried on from figure to figure.
+TEST_F(DashWalkTest, TracedFiguresAreDrawnAsTheLiteralWalkDrawsThem) {
+  std::mt19937 rng(85);
+  std::uniform_int_distribution<int> offset(-8, 8);
+  constexpr std::int32_t w = 48, h = 32;
+  for (int round = 0; round < 400; ++round) {
+    PixelSet shape(0, 0, 40, 28);
+    testing::PaintRandomShapes(shape, rng);
+    gdi::UniqueRgn region(testing::RegionOf(shape));
+    // Mostly on the surface; every fourth round moved so that some figures cross its edges.
+    if (round % 4 == 0) gdi::OffsetRgn(region.get(), offset(rng) * 2, offset(rng) * 2);
+    TPath path = RegionToTPath(region.get(), false);
+    if (round % 5 == 0) {  // a slanted figure and an open one among them
+      const TPath extra = RandomPath(rng, w, h);
+      path.Points.insert(path.Points.begin(), extra.Points.begin(), extra.Points.end());
+      path.Types.insert(path.Types.begin(), extra.Types.begin(), extra.Types.end());
+      path.Types[extra.Types.size() - 1] &= ~PT_CLOSEFIGURE;
+    }
+    ExpectStepMatchesLiteralWalk(path, w, h, TLinesPattern::Dash_4px, lpDash_4px);
+
+    vcl::TBitmap bitmap;
+    bitmap.SetSize(w, h);
+    gdi::Surface& surface = *bitmap.Canvas().Handle()->Target();
+    surface.TakeChanged();
+    const std::int32_t start = DotsPhase <= 0 ? 15 : DotsPhase;
+    DrawAnimatedPolygon(bitmap.Canvas(), path, TLinesPattern::Dash_4px);
+    LiteralWalk walk(w, h);
+    walk.Run(path, start, lpDash_4px);
+    TRect box{w, h, 0, 0};
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        if (walk.pixels[std::size_t(y) * w + std::size_t(x)] != LiteralWalk::kUntouched)
+          box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                 std::max(box.Bottom, y + 1)};
+    const TRect changed = surface.TakeChanged();
+    if (box.Left < box.Right)
+      EXPECT_EQ(changed, box) << "round " << round << ": " << TPathToString(path);
+    else
+      EXPECT_GE(changed.Left, changed.Right) << "round " << round;
+  }
+}
+
 // Steps drawn with the caller's memory against the literal walk and against steps drawn without
 // it: the same pixels, the same area marked changed, the pen left at the same place. Paths come
 // once, twice or three times or more in a row (walked; the plan made, in strips of rows on a
