@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "glintrail/geometry/uGLTypeLibrary.h"
@@ -115,7 +117,15 @@ struct DashPlan {
   // Whether the plan was made for (or remembers) this path on this surface.
   bool Describes(const TPath& p, const gdi::Surface& surface) const {
     return state != State::None && &surface == surface_ && surface.Width() == width_ &&
-           surface.Height() == height_ && p == path;
+           surface.Height() == height_ && SameBytes(p.Points, path.Points) &&
+           SameBytes(p.Types, path.Types);
+  }
+  // The same test as ==, at the speed of memcmp: every step asks it of the whole path.
+  template <class T>
+  static bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    static_assert(std::has_unique_object_representations_v<T>);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
   }
   // A step of this path walked without a plan: the next one makes it.
   void Remember(const TPath& p, const gdi::Surface& surface) {
