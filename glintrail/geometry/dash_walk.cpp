@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "glintrail/geometry/box_union_p.h"
 #include "glintrail/geometry/dash_walk_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
@@ -11,32 +12,6 @@ namespace glintrail {
 namespace {
 
 using Box = pixman_box32_t;
-
-// Orders boxes by top row, then by left edge: a counting pass over the rows [firstRow,
-// firstRow + rows) when they are few beside the boxes, which is the usual case of a clip the size
-// of a surface; a comparison sort otherwise.
-void SortByTopThenLeft(std::vector<Box>& boxes, std::int64_t firstRow, std::int64_t rows) {
-  auto byLeft = [](const Box& p, const Box& q) { return p.x1 < q.x1; };
-  if (rows > 4 * std::int64_t(boxes.size()) + 4096) {
-    std::sort(boxes.begin(), boxes.end(),
-              [](const Box& p, const Box& q) { return p.y1 != q.y1 ? p.y1 < q.y1 : p.x1 < q.x1; });
-    return;
-  }
-  std::vector<std::uint32_t> end(std::size_t(rows) + 1, 0);
-  for (const Box& b : boxes)
-    ++end[std::size_t(b.y1 - firstRow) + 1];
-  for (std::size_t k = 1; k < end.size(); ++k)
-    end[k] += end[k - 1];
-  std::vector<Box> sorted(boxes.size());
-  for (const Box& b : boxes)
-    sorted[end[std::size_t(b.y1 - firstRow)]++] = b;
-  std::uint32_t begin = 0;
-  for (const std::uint32_t stop : end) {
-    if (stop - begin > 1) std::sort(sorted.begin() + begin, sorted.begin() + stop, byLeft);
-    begin = stop;
-  }
-  boxes.swap(sorted);
-}
 
 // Collects the walk's visible pixels as boxes: a run along a row, or a column down one x.
 class DashPixels {
@@ -66,40 +41,7 @@ class DashPixels {
     });
   }
 
-  // The union of the boxes, swept band by band: at each row where boxes begin or end, the boxes
-  // crossing the row are merged in x order into the band that lasts until the next such row.
-  HRGN Build() {
-    SortByTopThenLeft(boxes_, clip_.Top, std::int64_t(clip_.Bottom) - clip_.Top + 1);
-    bands_.Reserve(2 * boxes_.size());
-    std::vector<Box> active, next;  // the boxes crossing the band, by left edge
-    std::size_t i = 0;
-    std::int64_t y = 0;
-    while (i < boxes_.size() || !active.empty()) {
-      if (active.empty()) y = boxes_[i].y1;
-      std::size_t starting = i;
-      while (i < boxes_.size() && boxes_[i].y1 == y)
-        ++i;
-      // Those that go on, merged with those that begin here; the band ends where one ends or
-      // the next begins.
-      next.clear();
-      std::int64_t end = i < boxes_.size() ? boxes_[i].y1 : INT64_MAX;
-      std::size_t a = 0;
-      while (a < active.size() || starting < i) {
-        const bool fresh =
-            starting < i && (a == active.size() || boxes_[starting].x1 < active[a].x1);
-        const Box& b = fresh ? boxes_[starting++] : active[a++];
-        if (b.y2 <= y) continue;
-        next.push_back(b);
-        end = std::min<std::int64_t>(end, b.y2);
-      }
-      active.swap(next);
-      bands_.StartBand(std::int32_t(y), std::int32_t(end));
-      for (const Box& b : active)
-        bands_.Add(b.x1, b.x2);
-      y = end;
-    }
-    return bands_.Finish();
-  }
+  HRGN Build() { return detail::UnionOfBoxes(boxes_); }
 
  private:
   bool Contains(TPoint p) const {
@@ -122,7 +64,6 @@ class DashPixels {
 
   TRect clip_;
   std::vector<Box> boxes_;
-  gdi::BandBuilder bands_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Turning paths back into regions, and combining two outlines through their regions.
 #include <vector>
 
+#include "glintrail/geometry/box_union_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
 namespace glintrail {
@@ -23,6 +24,17 @@ gdi::UniqueRgn CombineBalanced(std::vector<gdi::UniqueRgn> regions, std::int32_t
   return regions.empty() ? gdi::UniqueRgn() : std::move(regions.front());
 }
 
+// The union of the regions in one sweep of all their rectangles: combining them in pairs would
+// copy the growing result at every step (most of all where memory cannot grow in place).
+gdi::UniqueRgn UnionOf(const std::vector<gdi::UniqueRgn>& regions, std::size_t first) {
+  std::vector<pixman_box32_t> boxes;
+  for (std::size_t i = first; i < regions.size(); ++i) {
+    const auto rects = gdi::RegionBoxes(regions[i].get());
+    boxes.insert(boxes.end(), rects.begin(), rects.end());
+  }
+  return gdi::UniqueRgn(detail::UnionOfBoxes(boxes));
+}
+
 }  // namespace
 
 HRGN TPathToHRGN(const TPath& path, std::int32_t mode) {
@@ -41,17 +53,20 @@ HRGN TPathToHRGN(const TPath& path, std::int32_t mode) {
   }
   if (figures.empty()) return nullptr;
   // The first figure combined with each following one in turn: the same pixels as combining
-  // them in a balanced order (a difference takes away the union of the others).
+  // them in a balanced order, or for a union all at once (a difference takes away the union of
+  // the others).
   switch (mode) {
-    case gdi::RGN_AND:
     case gdi::RGN_OR:
+      return UnionOf(figures, 0).release();
+    case gdi::RGN_AND:
     case gdi::RGN_XOR:
       return CombineBalanced(std::move(figures), mode).release();
     case gdi::RGN_DIFF: {
+      if (figures.size() == 1) return figures.front().release();
+      const gdi::UniqueRgn rest = UnionOf(figures, 1);
+      if (!rest) return nullptr;
       gdi::UniqueRgn first = std::move(figures.front());
-      figures.erase(figures.begin());
-      gdi::UniqueRgn rest = CombineBalanced(std::move(figures), gdi::RGN_OR);
-      if (rest) gdi::CombineRgn(first.get(), first.get(), rest.get(), gdi::RGN_DIFF);
+      gdi::CombineRgn(first.get(), first.get(), rest.get(), gdi::RGN_DIFF);
       return first.release();
     }
     default:  // a copy, or an unknown mode, leaves the first figure

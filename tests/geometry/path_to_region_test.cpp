@@ -75,7 +75,8 @@ TEST_F(PathToRegionTest, CombineTPathsTracesTheCombinedArea) {
   EXPECT_EQ(CombineTPaths(a, TPath{}, gdi::RGN_AND), a);
 }
 
-// Figures combined in a balanced order give exactly what combining them one at a time gives.
+// Figures combined in a balanced order, or all at once, give exactly what combining them one at
+// a time gives, in the canonical banding.
 TEST_F(PathToRegionTest, CombiningManyFiguresGivesTheOneAtATimeResult) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> coord(0, 40), side(1, 12);
@@ -87,7 +88,11 @@ TEST_F(PathToRegionTest, CombiningManyFiguresGivesTheOneAtATimeResult) {
       for (int f = 0; f < 1 + round % 11; ++f) {
         const std::int32_t x = coord(rng), y = coord(rng);
         const TRect r{x, y, x + side(rng), y + side(rng)};
-        const TPath figure = RectToTPath(r);
+        // Rectangles, and diamonds: a rectangle a row, overlapping in every way.
+        const std::int32_t s = r.Right - r.Left;
+        const TPath figure =
+            f % 2 == 0 ? RectToTPath(r)
+                       : Path({{x, y - s}, {x + s, y}, {x, y + s}, {x - s, y}}, {6, 2, 2, 3});
         path.Points.insert(path.Points.end(), figure.Points.begin(), figure.Points.end());
         path.Types.insert(path.Types.end(), figure.Types.begin(), figure.Types.end());
         UniqueRgn one(TPathToHRGN(figure, gdi::RGN_OR));
@@ -98,6 +103,7 @@ TEST_F(PathToRegionTest, CombiningManyFiguresGivesTheOneAtATimeResult) {
       }
       UniqueRgn combined(TPathToHRGN(path, mode));
       ASSERT_TRUE(gdi::EqualRgn(combined.get(), expected.get())) << "mode " << mode;
+      EXPECT_TRUE(testing::IsCanonicalBanding(testing::RectsOf(combined.get()))) << "mode " << mode;
     }
   }
 }
