@@ -116,8 +116,9 @@ GLINTRAIL_API std::span<const pixman_box32_t> RegionBoxes(HRGN region);
 // Replaces the rectangles [first, last) of the region with `boxes`, in place: those after them
 // move, and the region's block grows only when it must, so that changing a few bands of a large
 // region costs no new block. The caller keeps the representation: `boxes` are whole bands in
-// order that fit between the bands kept and merge with none of them. False, with the region
-// unchanged, for nullptr, a range beyond the region's rectangles, or no memory.
+// order that fit between the bands kept and merge with none of them, held outside the region
+// itself. False, with the region unchanged, for nullptr, a range beyond the region's rectangles,
+// or no memory.
 GLINTRAIL_API bool ReplaceBoxes(HRGN region, std::size_t first, std::size_t last,
                                 std::span<const pixman_box32_t> boxes);
 
