@@ -108,16 +108,17 @@ bool OneValue(const std::uint8_t* from, std::size_t stride, std::int32_t w, std:
   return true;
 }
 
-// Columns [c1, c2) of a tile's row into out: from its bytes, or its one value where it has none.
-inline void CopyTileRow(const std::uint8_t* block, std::uint8_t value, std::int32_t row,
-                        std::int32_t c1, std::int32_t c2, std::uint8_t* out) {
+// Columns [c1, c2) of a tile's row into out: from its bytes (rows `stride` apart), or its one
+// value where it has none.
+inline void CopyTileRow(const std::uint8_t* block, std::size_t stride, std::uint8_t value,
+                        std::int32_t row, std::int32_t c1, std::int32_t c2, std::uint8_t* out) {
   constexpr std::int32_t kTile = TCoverage::kTile;
   if (block == nullptr)
     std::memset(out, value, std::size_t(c2 - c1));
   else if (c2 - c1 == kTile)  // a whole row: a fixed size the compiler copies inline
-    std::memcpy(out, block + row * kTile, kTile);
+    std::memcpy(out, block + std::size_t(row) * stride, kTile);
   else
-    std::memcpy(out, block + row * kTile + c1, std::size_t(c2 - c1));
+    std::memcpy(out, block + std::size_t(row) * stride + std::size_t(c1), std::size_t(c2 - c1));
 }
 
 // Bit x set where row[x] >= 128, for a tile's row of kTile values: the values' top bits.
@@ -172,20 +173,36 @@ void RunningExtreme(std::uint8_t* base, std::int32_t length, std::size_t step, s
 
 }  // namespace
 
-TCoverage::TCoverage(const TRect& box) {
-  if (IsEmpty(box)) return;
+TCoverage TCoverage::Blank(const TRect& box) {
+  TCoverage c;
+  if (IsEmpty(box)) return c;
   const std::int64_t w = std::int64_t(box.Right) - box.Left, h = std::int64_t(box.Bottom) - box.Top;
   if (w * h > kMostPixels || w > INT32_MAX || h > INT32_MAX)
     throw std::length_error("a coverage of more than 2^31 pixels, or a side beyond 32 bits");
-  box_ = box;
-  tilesX_ = (Width() + kTile - 1) / kTile;
-  tilesY_ = (Height() + kTile - 1) / kTile;
-  fill_.assign(std::size_t(tilesX_) * std::size_t(tilesY_), 0);
-  blocks_.resize(fill_.size());
+  c.box_ = box;
+  c.tilesX_ = (c.Width() + kTile - 1) / kTile;
+  c.tilesY_ = (c.Height() + kTile - 1) / kTile;
+  c.fill_.assign(c.TileCount(), 0);
+  c.blocks_.resize(c.TileCount());
+  return c;
+}
+
+TCoverage::TCoverage(const TRect& box) : TCoverage(Blank(box)) {
+  ChooseForm();
 }
 
 TCoverage::TCoverage(const TCoverage& other)
-    : box_(other.box_), tilesX_(other.tilesX_), tilesY_(other.tilesY_), fill_(other.fill_) {
+    : box_(other.box_),
+      tilesX_(other.tilesX_),
+      tilesY_(other.tilesY_),
+      fill_(other.fill_),
+      denseUniform_(other.denseUniform_) {
+  if (other.Dense()) {
+    const std::size_t n = std::size_t(Width()) * std::size_t(Height());
+    dense_ = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    std::memcpy(dense_.get(), other.dense_.get(), n);
+    return;
+  }
   blocks_.resize(other.blocks_.size());
   for (std::size_t t = 0; t < blocks_.size(); ++t)
     if (other.blocks_[t]) {
@@ -204,7 +221,9 @@ TCoverage::TCoverage(TCoverage&& other) noexcept
       tilesX_(std::exchange(other.tilesX_, 0)),
       tilesY_(std::exchange(other.tilesY_, 0)),
       fill_(std::move(other.fill_)),
-      blocks_(std::move(other.blocks_)) {
+      blocks_(std::move(other.blocks_)),
+      dense_(std::move(other.dense_)),
+      denseUniform_(std::exchange(other.denseUniform_, 0)) {
   other.fill_.clear();
   other.blocks_.clear();
 }
@@ -216,13 +235,27 @@ TCoverage& TCoverage::operator=(TCoverage&& other) noexcept {
     tilesY_ = std::exchange(other.tilesY_, 0);
     fill_ = std::move(other.fill_);
     blocks_ = std::move(other.blocks_);
+    dense_ = std::move(other.dense_);
+    denseUniform_ = std::exchange(other.denseUniform_, 0);
     other.fill_.clear();
     other.blocks_.clear();
   }
   return *this;
 }
 
+bool TCoverage::TileIsUniform(std::size_t tile) const {
+  const std::uint8_t* b = Bytes(tile);
+  if (b == nullptr) return true;
+  const auto tx = std::int32_t(tile % std::size_t(tilesX_)),
+             ty = std::int32_t(tile / std::size_t(tilesX_));
+  return OneValue(b, Stride(), TileWidth(tx), TileHeight(ty), b[0]);
+}
+
 std::uint8_t* TCoverage::Block(std::size_t tile) {
+  if (Dense()) {
+    if (TileIsUniform(tile)) --denseUniform_;  // Settle counts it again if it stays so
+    return DenseTile(tile);
+  }
   if (!blocks_[tile]) {
     blocks_[tile] = std::make_unique_for_overwrite<std::uint8_t[]>(kTileBytes);
     std::memset(blocks_[tile].get(), fill_[tile], kTileBytes);
@@ -231,16 +264,26 @@ std::uint8_t* TCoverage::Block(std::size_t tile) {
 }
 
 void TCoverage::SetValue(std::size_t tile, std::uint8_t value) {
-  fill_[tile] = value;
-  blocks_[tile].reset();
+  if (!Dense()) {
+    fill_[tile] = value;
+    blocks_[tile].reset();
+    return;
+  }
+  if (!TileIsUniform(tile)) ++denseUniform_;
+  const auto tx = std::int32_t(tile % std::size_t(tilesX_)),
+             ty = std::int32_t(tile / std::size_t(tilesX_));
+  std::uint8_t* b = DenseTile(tile);
+  for (std::int32_t y = 0; y < TileHeight(ty); ++y)
+    std::memset(b + std::size_t(y) * Stride(), value, std::size_t(TileWidth(tx)));
 }
 
 void TCoverage::Settle(std::size_t tile) {
+  if (Dense()) {
+    if (TileIsUniform(tile)) ++denseUniform_;
+    return;
+  }
   const std::uint8_t* b = blocks_[tile].get();
-  if (b == nullptr) return;
-  const auto tx = std::int32_t(tile % std::size_t(tilesX_)),
-             ty = std::int32_t(tile / std::size_t(tilesX_));
-  if (OneValue(b, kTile, TileWidth(tx), TileHeight(ty), b[0])) SetValue(tile, b[0]);
+  if (b != nullptr && TileIsUniform(tile)) SetValue(tile, b[0]);
 }
 
 void TCoverage::StoreTile(std::int32_t tx, std::int32_t ty, const std::uint8_t* from,
@@ -253,11 +296,12 @@ void TCoverage::StoreTile(std::int32_t tx, std::int32_t ty, const std::uint8_t* 
     return;
   }
   std::uint8_t* b = Block(t);
+  const std::size_t to = Stride();
   for (std::int32_t y = 0; y < h; ++y) {
     if (w == kTile)  // a fixed size the compiler copies inline
-      std::memcpy(b + y * kTile, from + std::size_t(y) * stride, kTile);
+      std::memcpy(b + std::size_t(y) * to, from + std::size_t(y) * stride, kTile);
     else
-      std::memcpy(b + y * kTile, from + std::size_t(y) * stride, std::size_t(w));
+      std::memcpy(b + std::size_t(y) * to, from + std::size_t(y) * stride, std::size_t(w));
   }
 }
 
@@ -272,7 +316,8 @@ void TCoverage::ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2,
   for (std::int32_t x = x1; x < x2;) {
     const std::int32_t tx = x / kTile, end = std::min(x2, (tx + 1) * kTile);
     const std::size_t t = TileAt(tx, ty);
-    CopyTileRow(blocks_[t].get(), fill_[t], y % kTile, x - tx * kTile, end - tx * kTile, out);
+    CopyTileRow(Bytes(t), Stride(), Dense() ? 0 : fill_[t], y % kTile, x - tx * kTile,
+                end - tx * kTile, out);
     out += end - x;
     x = end;
   }
@@ -283,10 +328,11 @@ void TCoverage::ReadTiles(std::int32_t ty, std::int32_t x1, std::int32_t x2, std
   for (std::int32_t tx = x1 / kTile; tx * kTile < x2; ++tx) {
     const std::int32_t c1 = std::max(x1, tx * kTile), c2 = std::min(x2, tx * kTile + kTile);
     const std::size_t t = TileAt(tx, ty);
-    const std::uint8_t* b = blocks_[t].get();
+    const std::uint8_t* b = Bytes(t);
+    const std::uint8_t v = b == nullptr ? fill_[t] : 0;
     std::uint8_t* to = out + c1;
     for (std::int32_t y = 0; y < TileHeight(ty); ++y, to += stride)
-      CopyTileRow(b, fill_[t], y, c1 - tx * kTile, c2 - tx * kTile, to);
+      CopyTileRow(b, Stride(), v, y, c1 - tx * kTile, c2 - tx * kTile, to);
   }
 }
 
@@ -301,7 +347,7 @@ bool TCoverage::UniformOver(const TRect& rect, std::uint8_t& value) const {
     for (std::int32_t tx = (inside.Left - box_.Left) / kTile;
          tx <= (inside.Right - 1 - box_.Left) / kTile; ++tx) {
       const std::size_t t = TileAt(tx, ty);
-      if (blocks_[t] || (!first && fill_[t] != value)) return false;
+      if (Bytes(t) != nullptr || (!first && fill_[t] != value)) return false;
       value = fill_[t];
       first = false;
     }
@@ -309,14 +355,16 @@ bool TCoverage::UniformOver(const TRect& rect, std::uint8_t& value) const {
 }
 
 TCoverage TCoverage::FromRegion(HRGN region, const TRect& box) {
-  TCoverage c(box);
-  if (region == nullptr || c.fill_.empty()) return c;
-  ForEachTileAgainst(region, c.box_, c.tilesX_, c.tilesY_,
-                     [&c](std::int32_t tx, std::int32_t ty, Cover cover, const std::uint8_t* mask) {
-                       const std::size_t t = c.TileAt(tx, ty);
-                       if (cover == Cover::kIn) c.SetValue(t, 0xFF);
-                       if (cover == Cover::kPart) std::memcpy(c.Block(t), mask, kTileBytes);
-                     });
+  TCoverage c = Blank(box);
+  if (region != nullptr && !c.Empty())
+    ForEachTileAgainst(
+        region, c.box_, c.tilesX_, c.tilesY_,
+        [&c](std::int32_t tx, std::int32_t ty, Cover cover, const std::uint8_t* mask) {
+          const std::size_t t = c.TileAt(tx, ty);
+          if (cover == Cover::kIn) c.SetValue(t, 0xFF);
+          if (cover == Cover::kPart) std::memcpy(c.Block(t), mask, kTileBytes);
+        });
+  c.ChooseForm();
   return c;
 }
 
@@ -341,8 +389,8 @@ std::uint8_t TCoverage::At(std::int32_t x, std::int32_t y) const {
   x -= box_.Left;
   y -= box_.Top;
   const std::size_t t = TileAt(x / kTile, y / kTile);
-  const std::uint8_t* b = blocks_[t].get();
-  return b != nullptr ? b[(y % kTile) * kTile + x % kTile] : fill_[t];
+  const std::uint8_t* b = Bytes(t);
+  return b != nullptr ? b[std::size_t(y % kTile) * Stride() + std::size_t(x % kTile)] : fill_[t];
 }
 
 void TCoverage::Read(const TRect& rect, std::uint8_t* out, std::ptrdiff_t stride) const {
@@ -375,7 +423,7 @@ bool TCoverage::operator==(const TCoverage& other) const {
   for (std::int32_t ty = 0; ty < tilesY_; ++ty)
     for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
       const std::size_t t = TileAt(tx, ty);
-      if (!blocks_[t] && !other.blocks_[t]) {
+      if (Bytes(t) == nullptr && other.Bytes(t) == nullptr) {
         if (fill_[t] != other.fill_[t]) return false;
         continue;
       }
@@ -389,11 +437,48 @@ bool TCoverage::operator==(const TCoverage& other) const {
   return true;
 }
 
+std::size_t TCoverage::TiledBytes(std::size_t parts) const {
+  return TileCount() * (1 + sizeof(blocks_[0])) + parts * (kTileBytes + kBlockHeader);
+}
+
 std::size_t TCoverage::StoredBytes() const {
-  std::size_t n = fill_.size() * (1 + sizeof(blocks_[0]));
-  for (const auto& b : blocks_)
-    n += b ? kTileBytes : 0;
-  return n;
+  if (Dense()) return std::size_t(Width()) * std::size_t(Height());
+  return TiledBytes(std::size_t(
+      std::count_if(blocks_.begin(), blocks_.end(), [](const auto& b) { return b != nullptr; })));
+}
+
+void TCoverage::ChooseForm() {
+  if (Empty()) return;
+  const std::size_t pixels = std::size_t(Width()) * std::size_t(Height());
+  if (Dense()) {
+    if (TiledBytes(TileCount() - denseUniform_) > pixels) return;
+    // Few enough tiles hold an edge: back to tiles.
+    const std::unique_ptr<std::uint8_t[]> values = std::move(dense_);
+    denseUniform_ = 0;
+    fill_.assign(TileCount(), 0);
+    blocks_.resize(TileCount());
+    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+      for (std::int32_t tx = 0; tx < tilesX_; ++tx)
+        StoreTile(tx, ty,
+                  values.get() + (std::size_t(ty) * std::size_t(Width()) + std::size_t(tx)) *
+                                     std::size_t(kTile),
+                  std::size_t(Width()));
+    return;
+  }
+  if (StoredBytes() <= pixels) return;
+  // The tiles' bookkeeping costs more than the bytes it saves: the values whole.
+  auto values = std::make_unique_for_overwrite<std::uint8_t[]>(pixels);
+  std::size_t uniform = 0;
+  for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
+    ReadTiles(ty, 0, Width(), values.get() + std::size_t(ty) * kTile * std::size_t(Width()),
+              std::size_t(Width()));
+    for (std::int32_t tx = 0; tx < tilesX_; ++tx)
+      uniform += TileIsUniform(TileAt(tx, ty)) ? 1 : 0;
+  }
+  fill_ = decltype(fill_)();  // their memory given back, not only emptied
+  blocks_ = decltype(blocks_)();
+  dense_ = std::move(values);
+  denseUniform_ = uniform;
 }
 
 HRGN TCoverage::Region() const {
@@ -405,21 +490,29 @@ HRGN TCoverage::Region() const {
     if (!in && open) bands.Add(start, x);
     open = in;
   };
+  std::vector<const std::uint8_t*> bytes(static_cast<std::size_t>(tilesX_));  // one tile row
+  std::uint8_t last[kTile] = {};  // a short row, so that no read passes its end
   for (std::int32_t ty = 0; ty < tilesY_; ++ty) {
     const std::int32_t top = ty * kTile, h = TileHeight(ty);
     bool blocks = false;
-    for (std::int32_t tx = 0; tx < tilesX_ && !blocks; ++tx)
-      blocks = blocks_[TileAt(tx, ty)] != nullptr;
+    for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
+      bytes[std::size_t(tx)] = Bytes(TileAt(tx, ty));
+      blocks = blocks || bytes[std::size_t(tx)] != nullptr;
+    }
     // A tile row of single values is one band.
     for (std::int32_t y = 0; y < (blocks ? h : 1); ++y) {
       bands.StartBand(box_.Top + top + y, box_.Top + top + (blocks ? y + 1 : h));
       for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-        const std::size_t t = TileAt(tx, ty);
         const std::int32_t left = box_.Left + tx * kTile;
-        if (const std::uint8_t* b = blocks_[t].get()) {
+        if (const std::uint8_t* b = bytes[std::size_t(tx)]) {
           // Bit x: whether pixel x is at half or more; the runs change where the bits do.
           const std::int32_t w = TileWidth(tx);
-          std::uint64_t half = HalfOrMore(b + y * kTile) & ((std::uint64_t(1) << w) - 1);
+          const std::uint8_t* row = b + std::size_t(y) * Stride();
+          if (w < kTile) {  // a dense row's last tile ends with the row
+            std::memcpy(last, row, std::size_t(w));
+            row = last;
+          }
+          std::uint64_t half = HalfOrMore(row) & ((std::uint64_t(1) << w) - 1);
           for (std::int32_t x = 0; x < w;) {
             const bool in = (half >> x) & 1;
             mark(in, left + x);
@@ -427,7 +520,7 @@ HRGN TCoverage::Region() const {
             x = rest == 0 ? w : std::min<std::int32_t>(w, x + std::countr_zero(rest));
           }
         } else {
-          mark(fill_[t] >= 128, left);
+          mark(fill_[TileAt(tx, ty)] >= 128, left);
         }
       }
       mark(false, box_.Right);
@@ -442,10 +535,10 @@ std::uint64_t TCoverage::Sum() const {
     for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
       const std::size_t t = TileAt(tx, ty);
       const std::int32_t w = TileWidth(tx), h = TileHeight(ty);
-      if (const std::uint8_t* b = blocks_[t].get()) {
+      if (const std::uint8_t* b = Bytes(t)) {
         for (std::int32_t y = 0; y < h; ++y)
           for (std::int32_t x = 0; x < w; ++x)
-            sum += b[y * kTile + x];
+            sum += b[std::size_t(y) * Stride() + std::size_t(x)];
       } else {
         sum += std::uint64_t(fill_[t]) * std::uint64_t(w) * std::uint64_t(h);
       }
@@ -463,7 +556,7 @@ void TCoverage::Reframe(const TRect& box) {
 }
 
 void TCoverage::CombineRegion(HRGN piece, int mode) {
-  if (fill_.empty()) return;
+  if (Empty()) return;
   if (mode != gdi::RGN_AND && (piece == nullptr || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF)))
     return;
   ForEachTileAgainst(
@@ -477,14 +570,21 @@ void TCoverage::CombineRegion(HRGN piece, int mode) {
         }
         if (cover != Cover::kPart) return;
         // Nothing to do on a tile that already holds what the piece would give.
-        if (!blocks_[t] && fill_[t] == (mode == gdi::RGN_OR ? 0xFF : 0)) return;
+        if (Bytes(t) == nullptr && fill_[t] == (mode == gdi::RGN_OR ? 0xFF : 0)) return;
         std::uint8_t* b = Block(t);
-        for (std::size_t i = 0; i < kTileBytes; ++i)
-          b[i] = mode == gdi::RGN_OR    ? std::uint8_t(b[i] | mask[i])
-                 : mode == gdi::RGN_AND ? std::uint8_t(b[i] & mask[i])
-                                        : std::uint8_t(b[i] & ~mask[i]);
+        // A block's rows are whole (padding included, which nothing reads); a dense row is not.
+        const std::int32_t w = Dense() ? TileWidth(tx) : kTile;
+        for (std::int32_t y = 0; y < TileHeight(ty); ++y) {
+          std::uint8_t* row = b + std::size_t(y) * Stride();
+          const std::uint8_t* m = mask + y * kTile;
+          for (std::int32_t x = 0; x < w; ++x)
+            row[x] = mode == gdi::RGN_OR    ? std::uint8_t(row[x] | m[x])
+                     : mode == gdi::RGN_AND ? std::uint8_t(row[x] & m[x])
+                                            : std::uint8_t(row[x] & ~m[x]);
+        }
         Settle(t);
       });
+  ChooseForm();
 }
 
 void TCoverage::Combine(const TCoverage& piece, int mode) {
@@ -494,8 +594,7 @@ void TCoverage::Combine(const TCoverage& piece, int mode) {
     *this = std::move(taken);
     return;
   }
-  if (fill_.empty() || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF && mode != gdi::RGN_AND))
-    return;
+  if (Empty() || (mode != gdi::RGN_OR && mode != gdi::RGN_DIFF && mode != gdi::RGN_AND)) return;
   const auto op = [mode](std::uint8_t a, std::uint8_t b) {
     return mode == gdi::RGN_OR    ? std::max(a, b)
            : mode == gdi::RGN_AND ? std::min(a, b)
@@ -508,36 +607,40 @@ void TCoverage::Combine(const TCoverage& piece, int mode) {
       const std::int32_t x1 = tx * kTile, y1 = ty * kTile, w = TileWidth(tx), h = TileHeight(ty);
       const TRect rect{box_.Left + x1, box_.Top + y1, box_.Left + x1 + w, box_.Top + y1 + h};
       std::uint8_t v = 0;
+      const std::size_t stride = Stride();
       if (piece.UniformOver(rect, v)) {
-        if (!blocks_[t]) {
+        if (Bytes(t) == nullptr) {
           fill_[t] = op(fill_[t], v);
           continue;
         }
         std::uint8_t* b = Block(t);
         for (std::int32_t y = 0; y < h; ++y)
           for (std::int32_t x = 0; x < w; ++x)
-            b[y * kTile + x] = op(b[y * kTile + x], v);
+            b[std::size_t(y) * stride + std::size_t(x)] =
+                op(b[std::size_t(y) * stride + std::size_t(x)], v);
       } else {
         std::uint8_t* b = Block(t);
         for (std::int32_t y = 0; y < h; ++y) {
           piece.Read({rect.Left, rect.Top + y, rect.Right, rect.Top + y + 1}, span, kTile);
           for (std::int32_t x = 0; x < w; ++x)
-            b[y * kTile + x] = op(b[y * kTile + x], span[x]);
+            b[std::size_t(y) * stride + std::size_t(x)] =
+                op(b[std::size_t(y) * stride + std::size_t(x)], span[x]);
         }
       }
       Settle(t);
     }
+  ChooseForm();
 }
 
 void TCoverage::Shift(std::int32_t dx, std::int32_t dy) {
-  if (fill_.empty() || (dx == 0 && dy == 0)) return;
+  if (Empty() || (dx == 0 && dy == 0)) return;
   const TRect box = box_;
   Offset(dx, dy);
   Reframe(box);
 }
 
 void TCoverage::Offset(std::int32_t dx, std::int32_t dy) {
-  if (fill_.empty()) return;
+  if (Empty()) return;
   const std::int64_t l = std::int64_t(box_.Left) + dx, r = std::int64_t(box_.Right) + dx;
   const std::int64_t t = std::int64_t(box_.Top) + dy, b = std::int64_t(box_.Bottom) + dy;
   if (l < INT32_MIN || r > INT32_MAX || t < INT32_MIN || b > INT32_MAX) {
@@ -548,31 +651,40 @@ void TCoverage::Offset(std::int32_t dx, std::int32_t dy) {
 }
 
 void TCoverage::Invert(HRGN within) {
-  if (fill_.empty()) return;
-  const auto invert = [this](std::size_t t, const std::uint8_t* mask) {
-    if (!blocks_[t] && mask == nullptr) {
+  if (Empty()) return;
+  const auto invert = [this](std::int32_t tx, std::int32_t ty, const std::uint8_t* mask) {
+    const std::size_t t = TileAt(tx, ty);
+    if (Bytes(t) == nullptr && mask == nullptr) {
       fill_[t] = std::uint8_t(255 - fill_[t]);
       return;
     }
     std::uint8_t* b = Block(t);
-    for (std::size_t i = 0; i < kTileBytes; ++i)  // 255 - a
-      b[i] = std::uint8_t(b[i] ^ (mask != nullptr ? mask[i] : 0xFF));
+    const std::int32_t w = Dense() ? TileWidth(tx) : kTile;
+    for (std::int32_t y = 0; y < TileHeight(ty); ++y) {
+      std::uint8_t* row = b + std::size_t(y) * Stride();
+      for (std::int32_t x = 0; x < w; ++x)  // 255 - a
+        row[x] = std::uint8_t(row[x] ^ (mask != nullptr ? mask[y * kTile + x] : 0xFF));
+    }
+    Settle(t);  // a tile inverted in part may come out of one value
   };
   if (within == nullptr) {
-    for (std::size_t t = 0; t < TileCount(); ++t)
-      invert(t, nullptr);
-    return;
+    for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+      for (std::int32_t tx = 0; tx < tilesX_; ++tx)
+        invert(tx, ty, nullptr);
+  } else {
+    ForEachTileAgainst(
+        within, box_, tilesX_, tilesY_,
+        [&](std::int32_t tx, std::int32_t ty, Cover cover, const std::uint8_t* mask) {
+          if (cover != Cover::kOut) invert(tx, ty, mask);
+        });
   }
-  ForEachTileAgainst(within, box_, tilesX_, tilesY_,
-                     [&](std::int32_t tx, std::int32_t ty, Cover cover, const std::uint8_t* mask) {
-                       if (cover != Cover::kOut) invert(TileAt(tx, ty), mask);
-                     });
+  ChooseForm();
 }
 
 // Both passes of grey morphology over the values laid out whole: rows, then all columns at once.
 template <class Op>
 void TCoverage::Extreme(std::int32_t n, Op op) {
-  if (n <= 0 || fill_.empty()) return;
+  if (n <= 0 || Empty()) return;
   const std::int32_t w = Width(), h = Height();
   std::vector<std::uint8_t> values = Values();
   // A window wider than the line sees all of it: the same as one just as wide.
@@ -591,22 +703,30 @@ void TCoverage::Shrink(std::int32_t n) {
 }
 
 void TCoverage::Border(std::int32_t n) {
-  if (n <= 0 || fill_.empty()) return;
+  if (n <= 0 || Empty()) return;
   TCoverage shrunk = *this;
   shrunk.Shrink(n);
   Grow(n);
   // Grown >= shrunk everywhere: the difference, tile by tile.
-  for (std::size_t t = 0; t < TileCount(); ++t) {
-    if (!blocks_[t] && !shrunk.blocks_[t]) {
-      fill_[t] = std::uint8_t(fill_[t] - shrunk.fill_[t]);
-      continue;
+  std::uint8_t row[kTile];
+  for (std::int32_t ty = 0; ty < tilesY_; ++ty)
+    for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
+      const std::size_t t = TileAt(tx, ty);
+      if (Bytes(t) == nullptr && shrunk.Bytes(t) == nullptr) {
+        fill_[t] = std::uint8_t(fill_[t] - shrunk.fill_[t]);
+        continue;
+      }
+      std::uint8_t* b = Block(t);
+      const std::int32_t x1 = tx * kTile, w = TileWidth(tx);
+      for (std::int32_t y = 0; y < TileHeight(ty); ++y) {
+        shrunk.ReadSpan(ty * kTile + y, x1, x1 + w, row);
+        std::uint8_t* to = b + std::size_t(y) * Stride();
+        for (std::int32_t x = 0; x < w; ++x)
+          to[x] = std::uint8_t(to[x] - row[x]);
+      }
+      Settle(t);
     }
-    std::uint8_t* b = Block(t);
-    const std::uint8_t* s = shrunk.Block(t);
-    for (std::size_t i = 0; i < kTileBytes; ++i)
-      b[i] = std::uint8_t(b[i] - s[i]);
-    Settle(t);
-  }
+  ChooseForm();
 }
 
 }  // namespace glintrail

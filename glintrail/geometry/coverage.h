@@ -25,6 +25,9 @@ class FeatherPass;
 // The values are kept in tiles of kTile x kTile pixels from the box's top left; a tile whose
 // pixels all hold one value keeps only that value. A soft selection's inside and outside are
 // such tiles, so it costs about its edge, and the operations work tile by tile where they can.
+// Where nearly every tile holds an edge, the tiles' bookkeeping would cost more than the box's
+// bytes: the values are then kept whole, row by row, so a coverage never takes more than a byte
+// a pixel. Which form a coverage takes follows from its values alone.
 class GLINTRAIL_API TCoverage {
  public:
   static constexpr std::int32_t kTile = 32;
@@ -60,7 +63,8 @@ class GLINTRAIL_API TCoverage {
   std::vector<std::uint8_t> Values() const;
   // The same box and the same values.
   bool operator==(const TCoverage& other) const;
-  // The memory the values take (tiles of one value count one byte).
+  // The memory the values take: a tile of one value its byte and its place in the tile table,
+  // another its block and the allocator's header for it; never more than Width() * Height().
   std::size_t StoredBytes() const;
   // The pixels of 128 and more, as a new region the caller owns.
   HRGN Region() const;
@@ -96,19 +100,41 @@ class GLINTRAIL_API TCoverage {
  private:
   friend class detail::FeatherPass;
   static constexpr std::size_t kTileBytes = std::size_t(kTile) * kTile;
+  // What the allocator keeps beside each block (glibc's malloc: 16 bytes).
+  static constexpr std::size_t kBlockHeader = 16;
 
-  std::size_t TileCount() const { return fill_.size(); }
+  // All 0 over the box, in tiles, whatever that costs (the builders' start).
+  static TCoverage Blank(const TRect& box);
+
+  bool Empty() const { return tilesX_ == 0; }
+  bool Dense() const { return dense_ != nullptr; }
+  std::size_t TileCount() const { return std::size_t(tilesX_) * std::size_t(tilesY_); }
   std::size_t TileAt(std::int32_t tx, std::int32_t ty) const {
     return std::size_t(ty) * std::size_t(tilesX_) + std::size_t(tx);
   }
   // The tile's columns and rows inside the box.
   std::int32_t TileWidth(std::int32_t tx) const { return std::min(kTile, Width() - tx * kTile); }
   std::int32_t TileHeight(std::int32_t ty) const { return std::min(kTile, Height() - ty * kTile); }
-  // The tile's bytes (kTile a row), made from its one value if it had only that.
+  // Bytes from one of a tile's rows to the next: its block's, or the box's row when dense.
+  std::size_t Stride() const { return Dense() ? std::size_t(Width()) : std::size_t(kTile); }
+  // While dense: where the tile's top left pixel is in the box's bytes.
+  std::uint8_t* DenseTile(std::size_t tile) const {
+    const std::size_t tx = tile % std::size_t(tilesX_), ty = tile / std::size_t(tilesX_);
+    return dense_.get() + (ty * std::size_t(Width()) + tx) * std::size_t(kTile);
+  }
+  // The tile's bytes, or nullptr where it keeps only its one value, Fill(tile).
+  const std::uint8_t* Bytes(std::size_t tile) const {
+    return Dense() ? DenseTile(tile) : blocks_[tile].get();
+  }
+  std::uint8_t Fill(std::size_t tile) const { return fill_[tile]; }
+  // The tile's bytes for writing, made from its one value if it had only that; Settle(tile)
+  // follows every write.
   std::uint8_t* Block(std::size_t tile);
   void SetValue(std::size_t tile, std::uint8_t value);
-  // Keeps a tile that holds one value as that value.
+  // Keeps a tile that holds one value as that value (counts it, when dense).
   void Settle(std::size_t tile);
+  // Whether the tile's pixels inside the box all hold one value.
+  bool TileIsUniform(std::size_t tile) const;
   // A tile's values from rows `stride` bytes apart, kept as one value where they are.
   void StoreTile(std::int32_t tx, std::int32_t ty, const std::uint8_t* from, std::size_t stride);
   // Rows [top, top + kTile) from a band (Width() bytes a row), tile by tile.
@@ -120,25 +146,35 @@ class GLINTRAIL_API TCoverage {
   void ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* out) const;
   // Whether every pixel of a rectangle (work coordinates) holds one value, and which.
   bool UniformOver(const TRect& rect, std::uint8_t& value) const;
+  // The memory of the tiled form with `parts` tiles holding bytes of their own.
+  std::size_t TiledBytes(std::size_t parts) const;
+  // Takes the form that costs less for these values, tiles where they cost no more than the
+  // box's bytes; every operation ends with it, so equal values always take the same form.
+  void ChooseForm();
   template <class Op>
   void Extreme(std::int32_t n, Op op);
 
   TRect box_{};
   std::int32_t tilesX_ = 0, tilesY_ = 0;
-  std::vector<std::uint8_t> fill_;  // each tile's value while it has no bytes of its own
+  // Tiled: each tile's value while it has no bytes of its own, and the blocks of the others.
+  std::vector<std::uint8_t> fill_;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  // Dense: the box's values row by row (no tile table), and how many tiles hold one value.
+  std::unique_ptr<std::uint8_t[]> dense_;
+  std::size_t denseUniform_ = 0;
 };
 
 template <class Rows>
 TCoverage TCoverage::FromRows(const TRect& box, Rows&& rows) {
-  TCoverage c(box);
-  if (c.fill_.empty()) return c;
+  TCoverage c = Blank(box);
+  if (c.Empty()) return c;
   // A tile row's rows, no more than the box has (a box one row high may be very wide).
   std::vector<std::uint8_t> band(std::size_t(c.Width()) * std::size_t(std::min(kTile, c.Height())));
   for (std::int32_t top = 0; top < c.Height(); top += kTile) {
     rows(top, std::min(kTile, c.Height() - top), band.data());
     c.StoreBand(top, band.data());
   }
+  c.ChooseForm();
   return c;
 }
 

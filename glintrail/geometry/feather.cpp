@@ -240,14 +240,21 @@ class FeatherPass {
 
   // Each tile's smallest and largest value: a tile of one value is measured by it.
   void MeasureTiles() {
-    low_.assign(c_.fill_.begin(), c_.fill_.end());
-    high_ = low_;
+    low_.resize(c_.TileCount());
+    high_.resize(c_.TileCount());
+    const std::size_t stride = c_.Stride();
     for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty)
       for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx) {
-        const std::uint8_t* b = c_.blocks_[c_.TileAt(tx, ty)].get();
-        if (b == nullptr) continue;
+        const std::size_t t = c_.TileAt(tx, ty);
+        const std::uint8_t* b = c_.Bytes(t);
+        if (b == nullptr) {
+          low_[t] = high_[t] = c_.Fill(t);
+          continue;
+        }
         std::uint8_t lo = 255, hi = 0;
-        if (c_.TileWidth(tx) == kTile && c_.TileHeight(ty) == kTile) {  // one straight run
+        if (stride == std::size_t(kTile) && c_.TileWidth(tx) == kTile &&
+            c_.TileHeight(ty) == kTile) {
+          // a whole block: one straight run
           for (std::size_t i = 0; i < TCoverage::kTileBytes; ++i) {
             lo = std::min(lo, b[i]);
             hi = std::max(hi, b[i]);
@@ -255,8 +262,8 @@ class FeatherPass {
         } else {
           for (std::int32_t y = 0; y < c_.TileHeight(ty); ++y)
             for (std::int32_t x = 0; x < c_.TileWidth(tx); ++x) {
-              lo = std::min(lo, b[y * kTile + x]);
-              hi = std::max(hi, b[y * kTile + x]);
+              lo = std::min(lo, b[std::size_t(y) * stride + std::size_t(x)]);
+              hi = std::max(hi, b[std::size_t(y) * stride + std::size_t(x)]);
             }
         }
         low_[c_.TileAt(tx, ty)] = lo;
@@ -293,14 +300,14 @@ class FeatherPass {
         if (low_[t] == v && high_[t] == v) continue;
         if (low_[t] > v || high_[t] < v) return true;  // none of its values is v
         // Some are: the ones within reach decide.
-        const std::uint8_t* b = c_.blocks_[t].get();
+        const std::uint8_t* b = c_.Bytes(t);
         const std::int32_t c1 = std::max(left, x * kTile) - x * kTile,
                            c2 = std::min(right, (x + 1) * kTile) - x * kTile,
                            r1 = std::max(top, y * kTile) - y * kTile,
                            r2 = std::min(bottom, (y + 1) * kTile) - y * kTile;
         for (std::int32_t r = r1; r < r2; ++r)
           for (std::int32_t c = c1; c < c2; ++c)
-            if (b[r * kTile + c] != v) return true;
+            if (b[std::size_t(r) * c_.Stride() + std::size_t(c)] != v) return true;
       }
     return false;
   }
@@ -389,8 +396,9 @@ std::vector<std::uint32_t> FeatherWeights(double radius) {
 bool TCoverage::Feather(double radius) {
   std::vector<std::uint32_t> weights = FeatherWeights(radius);
   if (weights.empty()) return false;
-  if (fill_.empty() || weights.size() == 1) return true;  // nothing to blur, or no neighbours
+  if (Empty() || weights.size() == 1) return true;  // nothing to blur, or no neighbours
   detail::FeatherPass(*this, std::move(weights)).Run();
+  ChooseForm();
   return true;
 }
 

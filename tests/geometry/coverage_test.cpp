@@ -251,6 +251,7 @@ void ExpectSettled(const TCoverage& c) {
                                                {c.Box().Left, c.Box().Top});
   ASSERT_TRUE(fresh == c);
   ASSERT_EQ(c.StoredBytes(), fresh.StoredBytes());
+  ASSERT_LE(c.StoredBytes(), std::size_t(c.Width()) * std::size_t(c.Height()));
 }
 
 // Coverages large enough to hold tiles of one value, at boxes off the tile grid, against pieces
@@ -347,6 +348,60 @@ TEST_F(CoverageTest, AnEllipsesInsideAndOutsideCostAByteATile) {
   EXPECT_GT(c.StoredBytes(), tiles * 9 + std::size_t(300) * 1024);
   EXPECT_EQ(c.At(2000, 1500), 255);
   EXPECT_EQ(c.At(2, 2), 0);
+}
+
+// Where nearly every tile holds an edge the values are kept whole, so no coverage costs more
+// than a byte a pixel; once enough tiles hold one value again, it goes back to tiles.
+TEST_F(CoverageTest, NoCoverageTakesMoreThanAByteAPixel) {
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> level(0, 255);
+  constexpr std::int32_t kW = 300, kH = 200;
+  std::vector<std::uint8_t> noise(std::size_t(kW) * kH);
+  for (auto& v : noise)
+    v = std::uint8_t(level(rng));
+  const TCoverage grain = TCoverage::FromBytes(noise.data(), kW, kH, kW, {-7, 5});
+  EXPECT_EQ(grain.StoredBytes(), std::size_t(kW) * kH);
+  ExpectRegionIsThreshold(grain);
+
+  // Every step against the values it must hold and the form the same values take afresh.
+  TCoverage c = grain;
+  const UniqueRgn most(gdi::CreateRectRgn(-7, 5, -7 + 260, 5 + 170));
+  c.CombineRegion(most.get(), gdi::RGN_OR);  // most tiles now hold 255 only: tiles again
+  EXPECT_LT(c.StoredBytes(), std::size_t(kW) * kH);
+  ExpectSettled(c);
+  c.Combine(grain, gdi::RGN_AND);  // the noise back under the rectangle
+  EXPECT_TRUE(c == grain);
+  ExpectSettled(c);
+  const UniqueRgn band(gdi::CreateRectRgn(-100, 40, 400, 41));
+  c.Invert(band.get());  // a dense coverage changed in one row, tile by tile
+  c.Invert(band.get());
+  EXPECT_TRUE(c == grain);
+  ExpectSettled(c);
+  c.CombineRegion(most.get(), gdi::RGN_DIFF);  // cut to zeros: tiles again
+  ExpectSettled(c);
+  EXPECT_EQ(c.At(100, 100), 0);
+  EXPECT_EQ(c.At(-7 + 270, 100), grain.At(-7 + 270, 100));
+  ExpectRegionIsThreshold(c);
+  TCoverage feathered = grain;
+  ASSERT_TRUE(feathered.Feather(3));
+  ExpectSettled(feathered);
+  TCoverage bordered = grain;
+  bordered.Border(2);
+  ExpectSettled(bordered);
+
+  // Boxes so small or so narrow that one tile's bookkeeping outweighs their pixels.
+  for (const TRect box : {TRect{0, 0, 1, 1}, TRect{0, 0, 1, 8}, TRect{5, 5, 8, 8},
+                          TRect{0, 0, 70, 1}, TRect{-3, 0, 30, 31}}) {
+    const std::size_t pixels = std::size_t(box.Right - box.Left) * (box.Bottom - box.Top);
+    EXPECT_LE(TCoverage(box).StoredBytes(), pixels);
+    const std::vector<std::uint8_t> full(pixels, 200);
+    const TCoverage c =
+        TCoverage::FromBytes(full.data(), box.Right - box.Left, box.Bottom - box.Top,
+                             box.Right - box.Left, {box.Left, box.Top});
+    EXPECT_LE(c.StoredBytes(), pixels);
+    EXPECT_EQ(c.Sum(), 200 * pixels);
+    ExpectRegionIsThreshold(c);
+  }
 }
 
 TEST_F(CoverageTest, MasksOfTheWrongShapeAreRefused) {
