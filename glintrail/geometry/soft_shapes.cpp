@@ -46,44 +46,41 @@ void AddQuarter(std::vector<PointF>& out, double cx, double cy, double rx, doubl
   }
 }
 
+// The polygon's area in each pixel, a band of rows at a time: each edge is followed down from
+// row to row as the bands pass it, so that only one band's cells are held at once (they stay in
+// cache, and a large shape allocates no more than a small one).
 class Accumulator {
  public:
-  explicit Accumulator(const TRect& clip)
-      : clip_(clip), width_(clip.Right - clip.Left), height_(clip.Bottom - clip.Top) {}
-
-  // One edge, in area coordinates.
-  void Edge(PointF p, PointF q) {
-    if (p.y == q.y) return;
-    const double dir = p.y < q.y ? 1.0 : -1.0;
-    if (p.y > q.y) std::swap(p, q);
-    const double dxdy = (q.x - p.x) / (q.y - p.y);
-    // Rows above and below the clip change nothing inside it.
-    const double top = std::max(p.y, double(clip_.Top)),
-                 bottom = std::min(q.y, double(clip_.Bottom));
-    if (top >= bottom) return;
-    double x = p.x + (top - p.y) * dxdy;
-    for (auto row = std::int64_t(std::floor(top)); double(row) < bottom; ++row) {
-      const double y0 = std::max(double(row), top), y1 = std::min(double(row + 1), bottom);
-      const double xNext = x + (y1 - y0) * dxdy;
-      Span(std::int32_t(row - clip_.Top), x, xNext, (y1 - y0) * dir);
-      x = xNext;
-    }
+  // The polygon in area coordinates; nothing outside the clip is kept.
+  Accumulator(const std::vector<PointF>& polygon, const TRect& clip)
+      : clip_(clip), width_(clip.Right - clip.Left) {
+    edges_.reserve(polygon.size());
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+      AddEdge(polygon[i], polygon[(i + 1) % polygon.size()]);
+    // Edges enter by their first row.
+    byRow_.resize(edges_.size());
+    for (std::size_t k = 0; k < byRow_.size(); ++k)
+      byRow_[k] = std::uint32_t(k);
+    std::sort(byRow_.begin(), byRow_.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return edges_[a].row < edges_[b].row; });
   }
 
   // The running sums, nonzero winding, into a coverage of the clip. Only the cells edges cross
   // hold anything: between them a row's sum, and so its value, stays the same.
   TCoverage Finish() {
-    SortCells();
     const auto level = [](double sum) {
       return std::uint8_t(std::lround(std::min(std::fabs(sum), 1.0) * 255));
     };
-    std::size_t i = 0;
     return TCoverage::FromRows(clip_, [&](std::int32_t top, std::int32_t count,
                                           std::uint8_t* band) {
-      std::memset(band, 0, std::size_t(count) * std::size_t(width_));
-      while (i < cells_.size() && cells_[i].row < top + count) {
-        const std::int32_t row = cells_[i].row;
-        std::uint8_t* out = band + std::size_t(row - top) * std::size_t(width_);
+      Band(top, count);
+      std::size_t i = 0;
+      for (std::int32_t r = 0; r < count; ++r) {
+        std::uint8_t* out = band + std::size_t(r) * std::size_t(width_);
+        const std::int32_t row = top + r;
+        const std::int32_t first =
+            i < cells_.size() && cells_[i].row == row ? std::min(cells_[i].x, width_) : width_;
+        std::memset(out, 0, std::size_t(first));
         double sum = 0;
         while (i < cells_.size() && cells_[i].row == row) {
           const std::int32_t x = cells_[i].x;
@@ -103,24 +100,71 @@ class Accumulator {
     std::int32_t row, x;
     double value;
   };
+  // An edge from top to bottom (area coordinates, cut to the clip's rows), followed row by row:
+  // `row` is the next row it reaches and x where it enters it.
+  struct EdgeState {
+    std::int64_t row;
+    double top, bottom, x, dxdy, dir;
+  };
 
-  // By row, then by column: rows by counting (there are as many as the clip has), then each
-  // row's few cells. Cells of one place keep their order, so their sum is the same every time.
-  void SortCells() {
-    std::vector<std::size_t> start(std::size_t(height_) + 1, 0);
+  void AddEdge(PointF p, PointF q) {
+    if (p.y == q.y) return;
+    const double dir = p.y < q.y ? 1.0 : -1.0;
+    if (p.y > q.y) std::swap(p, q);
+    const double dxdy = (q.x - p.x) / (q.y - p.y);
+    // Rows above and below the clip change nothing inside it.
+    const double top = std::max(p.y, double(clip_.Top)),
+                 bottom = std::min(q.y, double(clip_.Bottom));
+    if (top >= bottom) return;
+    edges_.push_back(
+        {std::int64_t(std::floor(top)), top, bottom, p.x + (top - p.y) * dxdy, dxdy, dir});
+  }
+
+  // The cells of the clip's rows [top, top + count) (counted from its top), sorted by row, then
+  // by column; the cells of one place in the order their edges have in the polygon, so that
+  // their sum is the same every time.
+  void Band(std::int32_t top, std::int32_t count) {
+    const std::int64_t end = std::int64_t(clip_.Top) + top + count;
+    while (entered_ < byRow_.size() && edges_[byRow_[entered_]].row < end)
+      active_.push_back(byRow_[entered_++]);
+    std::sort(active_.begin(), active_.end());  // the polygon's order });
+    cells_.clear();
+    for (const std::uint32_t k : active_) {
+      EdgeState& e = edges_[k];
+      // Held in locals while the row loop runs: the cells it adds cannot touch them.
+      std::int64_t row = e.row;
+      double x = e.x;
+      const double top = e.top, bottom = e.bottom, dxdy = e.dxdy, dir = e.dir;
+      for (; double(row) < bottom && row < end; ++row) {
+        const double y0 = std::max(double(row), top), y1 = std::min(double(row + 1), bottom);
+        const double xNext = x + (y1 - y0) * dxdy;
+        Span(std::int32_t(row - clip_.Top), x, xNext, (y1 - y0) * dir);
+        x = xNext;
+      }
+      e.row = row;
+      e.x = x;
+    }
+    std::erase_if(active_,
+                  [this](std::uint32_t k) { return !(double(edges_[k].row) < edges_[k].bottom); });
+    SortCells(top, count);
+  }
+
+  // By row (counting: a band has few rows), then each row's cells by column, stably.
+  void SortCells(std::int32_t top, std::int32_t count) {
+    start_.assign(std::size_t(count) + 1, 0);
     for (const Cell& c : cells_)
-      ++start[std::size_t(c.row) + 1];
-    for (std::size_t r = 1; r < start.size(); ++r)
-      start[r] += start[r - 1];
-    std::vector<Cell> sorted(cells_.size());
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+      ++start_[std::size_t(c.row - top) + 1];
+    for (std::size_t r = 1; r < start_.size(); ++r)
+      start_[r] += start_[r - 1];
+    sorted_.resize(cells_.size());
+    next_.assign(start_.begin(), start_.end() - 1);
     for (const Cell& c : cells_)
-      sorted[next[std::size_t(c.row)]++] = c;
-    for (std::size_t r = 0; r + 1 < start.size(); ++r)
-      std::stable_sort(sorted.begin() + std::ptrdiff_t(start[r]),
-                       sorted.begin() + std::ptrdiff_t(start[r + 1]),
+      sorted_[next_[std::size_t(c.row - top)]++] = c;
+    for (std::size_t r = 0; r + 1 < start_.size(); ++r)
+      std::stable_sort(sorted_.begin() + std::ptrdiff_t(start_[r]),
+                       sorted_.begin() + std::ptrdiff_t(start_[r + 1]),
                        [](const Cell& a, const Cell& b) { return a.x < b.x; });
-    cells_ = std::move(sorted);
+    std::swap(cells_, sorted_);
   }
 
   // An edge's stretch within one row, from x0 to x1 (area coordinates), of height d (signed by
@@ -187,8 +231,13 @@ class Accumulator {
   }
 
   TRect clip_;
-  std::int32_t width_, height_;
-  std::vector<Cell> cells_;  // what the edges add, cell by cell
+  std::int32_t width_;
+  std::vector<EdgeState> edges_;       // in the polygon's order
+  std::vector<std::uint32_t> byRow_;   // the edges by their first row
+  std::size_t entered_ = 0;            // byRow_ before it have reached a band
+  std::vector<std::uint32_t> active_;  // edges reaching the band, in the polygon's order
+  std::vector<Cell> cells_, sorted_;   // the band's cells, and room to sort them
+  std::vector<std::size_t> start_, next_;
 };
 
 // The polygon's coverage within the clip, cut to the polygon's own box.
@@ -207,10 +256,7 @@ TCoverage Rasterise(const std::vector<PointF>& polygon, const TRect& clip) {
   const TRect box = detail::Intersection(
       {at(std::floor(l)), at(std::floor(t)), at(std::ceil(r)), at(std::ceil(b))}, clip);
   if (box.Left >= box.Right) return {};
-  Accumulator acc(box);
-  for (std::size_t i = 0; i < polygon.size(); ++i)
-    acc.Edge(polygon[i], polygon[(i + 1) % polygon.size()]);
-  return acc.Finish();
+  return Accumulator(polygon, box).Finish();
 }
 
 }  // namespace
