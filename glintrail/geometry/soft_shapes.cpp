@@ -57,12 +57,16 @@ class Accumulator {
     edges_.reserve(polygon.size());
     for (std::size_t i = 0; i < polygon.size(); ++i)
       AddEdge(polygon[i], polygon[(i + 1) % polygon.size()]);
-    // Edges enter by their first row.
+    // Edges enter by their first row (counted: there are as many rows as the clip has), those
+    // of one row in the polygon's order.
+    std::vector<std::uint32_t> first(std::size_t(clip.Bottom - clip.Top) + 1, 0);
+    for (const EdgeState& e : edges_)
+      ++first[std::size_t(e.row - clip.Top) + 1];
+    for (std::size_t r = 1; r < first.size(); ++r)
+      first[r] += first[r - 1];
     byRow_.resize(edges_.size());
-    for (std::size_t k = 0; k < byRow_.size(); ++k)
-      byRow_[k] = std::uint32_t(k);
-    std::sort(byRow_.begin(), byRow_.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return edges_[a].row < edges_[b].row; });
+    for (std::size_t k = 0; k < edges_.size(); ++k)
+      byRow_[first[std::size_t(edges_[k].row - clip.Top)]++] = std::uint32_t(k);
   }
 
   // The running sums, nonzero winding, into a coverage of the clip. Only the cells edges cross
@@ -121,13 +125,12 @@ class Accumulator {
   }
 
   // The cells of the clip's rows [top, top + count) (counted from its top), sorted by row, then
-  // by column; the cells of one place in the order their edges have in the polygon, so that
-  // their sum is the same every time.
+  // by column; the cells of one place in the order their edges entered, so that their sum is
+  // the same every time.
   void Band(std::int32_t top, std::int32_t count) {
     const std::int64_t end = std::int64_t(clip_.Top) + top + count;
     while (entered_ < byRow_.size() && edges_[byRow_[entered_]].row < end)
       active_.push_back(byRow_[entered_++]);
-    std::sort(active_.begin(), active_.end());  // the polygon's order });
     cells_.clear();
     for (const std::uint32_t k : active_) {
       EdgeState& e = edges_[k];
@@ -235,7 +238,7 @@ class Accumulator {
   std::vector<EdgeState> edges_;       // in the polygon's order
   std::vector<std::uint32_t> byRow_;   // the edges by their first row
   std::size_t entered_ = 0;            // byRow_ before it have reached a band
-  std::vector<std::uint32_t> active_;  // edges reaching the band, in the polygon's order
+  std::vector<std::uint32_t> active_;  // edges reaching the band, in the order they entered
   std::vector<Cell> cells_, sorted_;   // the band's cells, and room to sort them
   std::vector<std::size_t> start_, next_;
 };
