@@ -546,11 +546,11 @@ void BM_Paired_ShiftAdd_vs_Floor_Large(benchmark::State& state) {
 // drawn (at the tick after the change, as specified): antialiased beside plain.
 void BM_Paired_AntialiasedEllipse_vs_Plain(benchmark::State& state) {
   Scene scene(kLargeW, kLargeH);
-  scene.creator->SelectionShapeType = ssEllipse;  // dragged from its centre
+  scene.creator->SelectionShapeType = ssEllipse;  // dragged from corner to corner
   const auto pressAndMove = [&](bool antialias) {
     scene.creator->Antialias = antialias;
     scene.manager->LoadRegion(nullptr, {});
-    scene.Send(vcl::WM_LBUTTONDOWN, 2000, 1500, vcl::MK_LBUTTON);
+    scene.Send(vcl::WM_LBUTTONDOWN, 1000, 750, vcl::MK_LBUTTON);
     scene.Send(vcl::WM_MOUSEMOVE, 2990, 2240, vcl::MK_LBUTTON);
   };
   const auto release = [&] {
@@ -564,6 +564,7 @@ void BM_Paired_AntialiasedEllipse_vs_Plain(benchmark::State& state) {
   release();
   const TCoverage* soft = scene.manager->GetCoverage();
   state.counters["soft"] = soft != nullptr;
+  if (soft != nullptr) state.counters["box_width"] = soft->Width();
   // Memory for each pixel of the ellipse's box: its inside and outside cost a byte a tile.
   if (soft != nullptr)
     state.counters["bytes_per_pixel"] =
