@@ -42,6 +42,13 @@ inline std::size_t BandEnd(std::span<const pixman_box32_t> boxes, std::size_t i)
   return end;
 }
 
+// Where the band holding boxes[i] begins: the index of its first box.
+inline std::size_t BandStart(std::span<const pixman_box32_t> boxes, std::size_t i) {
+  while (i > 0 && boxes[i - 1].y1 == boxes[i].y1)
+    --i;
+  return i;
+}
+
 // The boxes of the rows [top, bottom), cut to those rows: found by halving (bands are in row
 // order), so the cost is that of the rows kept, not of the region. The span points into the
 // region where nothing needs cutting and into `storage` otherwise.

@@ -50,10 +50,7 @@ void CopyBands(gdi::BandBuilder& out, std::span<const Box> boxes, std::int64_t t
   AddBands(out, boxes.subspan(last), top, bottom);
 }
 
-}  // namespace
-
-namespace {
-
+// SpliceRows over the boxes of a region, or of a window of its bands.
 HRGN SpliceBoxes(std::span<const Box> boxes, std::span<const Box> middle, std::int64_t top,
                  std::int64_t bottom) {
   const auto above =
@@ -67,13 +64,6 @@ HRGN SpliceBoxes(std::span<const Box> boxes, std::span<const Box> middle, std::i
   AddBands(out, middle, top, bottom);
   CopyBands(out, {below, boxes.end()}, bottom, INT64_MAX);
   return out.Finish();
-}
-
-// Where the band holding boxes[i] begins.
-std::size_t BandStart(std::span<const Box> boxes, std::size_t i) {
-  while (i > 0 && boxes[i - 1].y1 == boxes[i].y1)
-    --i;
-  return i;
 }
 
 }  // namespace

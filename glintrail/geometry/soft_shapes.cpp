@@ -49,6 +49,20 @@ void AddQuarter(std::vector<PointF>& out, double cx, double cy, double rx, doubl
 // The polygon's area in each pixel, a band of rows at a time: each edge is followed down from
 // row to row as the bands pass it, so that only one band's cells are held at once (they stay in
 // cache, and a large shape allocates no more than a small one).
+// A stable counting sort of n items by a key in [0, keys): place(i, slot) puts item i at its
+// slot in the sorted order. Afterwards ends[k] is where the items of key k end.
+template <class Key, class Place>
+void CountingSort(std::size_t n, std::size_t keys, Key&& key, Place&& place,
+                  std::vector<std::size_t>& ends) {
+  ends.assign(keys + 1, 0);
+  for (std::size_t i = 0; i < n; ++i)
+    ++ends[key(i) + 1];
+  for (std::size_t k = 1; k < ends.size(); ++k)
+    ends[k] += ends[k - 1];
+  for (std::size_t i = 0; i < n; ++i)
+    place(i, ends[key(i)]++);
+}
+
 class Accumulator {
  public:
   // The polygon in area coordinates; nothing outside the clip is kept.
@@ -57,16 +71,13 @@ class Accumulator {
     edges_.reserve(polygon.size());
     for (std::size_t i = 0; i < polygon.size(); ++i)
       AddEdge(polygon[i], polygon[(i + 1) % polygon.size()]);
-    // Edges enter by their first row (counted: there are as many rows as the clip has), those
-    // of one row in the polygon's order.
-    std::vector<std::uint32_t> first(std::size_t(clip.Bottom - clip.Top) + 1, 0);
-    for (const EdgeState& e : edges_)
-      ++first[std::size_t(e.row - clip.Top) + 1];
-    for (std::size_t r = 1; r < first.size(); ++r)
-      first[r] += first[r - 1];
+    // Edges enter by their first row (there are as many rows as the clip has), those of one
+    // row in the polygon's order.
     byRow_.resize(edges_.size());
-    for (std::size_t k = 0; k < edges_.size(); ++k)
-      byRow_[first[std::size_t(edges_[k].row - clip.Top)]++] = std::uint32_t(k);
+    CountingSort(
+        edges_.size(), std::size_t(clip.Bottom - clip.Top),
+        [&](std::size_t k) { return std::size_t(edges_[k].row - clip.Top); },
+        [&](std::size_t k, std::size_t slot) { byRow_[slot] = std::uint32_t(k); }, ends_);
   }
 
   // The running sums, nonzero winding, into a coverage of the clip. Only the cells edges cross
@@ -154,18 +165,14 @@ class Accumulator {
 
   // By row (counting: a band has few rows), then each row's cells by column, stably.
   void SortCells(std::int32_t top, std::int32_t count) {
-    start_.assign(std::size_t(count) + 1, 0);
-    for (const Cell& c : cells_)
-      ++start_[std::size_t(c.row - top) + 1];
-    for (std::size_t r = 1; r < start_.size(); ++r)
-      start_[r] += start_[r - 1];
     sorted_.resize(cells_.size());
-    next_.assign(start_.begin(), start_.end() - 1);
-    for (const Cell& c : cells_)
-      sorted_[next_[std::size_t(c.row - top)]++] = c;
-    for (std::size_t r = 0; r + 1 < start_.size(); ++r)
-      std::stable_sort(sorted_.begin() + std::ptrdiff_t(start_[r]),
-                       sorted_.begin() + std::ptrdiff_t(start_[r + 1]),
+    CountingSort(
+        cells_.size(), std::size_t(count),
+        [&](std::size_t i) { return std::size_t(cells_[i].row - top); },
+        [&](std::size_t i, std::size_t slot) { sorted_[slot] = cells_[i]; }, ends_);
+    for (std::size_t r = 0; r < std::size_t(count); ++r)
+      std::stable_sort(sorted_.begin() + std::ptrdiff_t(r == 0 ? 0 : ends_[r - 1]),
+                       sorted_.begin() + std::ptrdiff_t(ends_[r]),
                        [](const Cell& a, const Cell& b) { return a.x < b.x; });
     std::swap(cells_, sorted_);
   }
@@ -240,7 +247,7 @@ class Accumulator {
   std::size_t entered_ = 0;            // byRow_ before it have reached a band
   std::vector<std::uint32_t> active_;  // edges reaching the band, in the order they entered
   std::vector<Cell> cells_, sorted_;   // the band's cells, and room to sort them
-  std::vector<std::size_t> start_, next_;
+  std::vector<std::size_t> ends_;      // the counting sorts' room
 };
 
 // The polygon's coverage within the clip, cut to the polygon's own box.
