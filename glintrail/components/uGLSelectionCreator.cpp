@@ -302,12 +302,18 @@ void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
   HRGN piece = FRubberBand;
   FRubberBand = nullptr;
   const TSelectionShapeType shape = SelectionShapeType;
-  const bool curved =
-      shape == ssEllipse || shape == ssCircle || shape == ssRoundRect || shape == ssRoundSquare;
+  // The piece's interior runs to the end point's pixel: the soft shape is the ideal curve of the
+  // same box, (start) to (end + 1). A drag of a pixel or two is a small rectangle, whole pixels.
+  const TPoint start = FDragStart, end = AddPoints(FDragEnd, {1, 1});
+  const std::int64_t dx = std::int64_t(FDragEnd.X) - start.X,
+                     dy = std::int64_t(FDragEnd.Y) - start.Y;
+  const bool tiny = (dx == 0 && std::abs(dy) <= 1) || (dy == 0 && std::abs(dx) <= 1);
+  const bool curved = !tiny && (shape == ssEllipse || shape == ssCircle || shape == ssRoundRect ||
+                                shape == ssRoundSquare);
   const long double round = static_cast<long double>(FRoundValue) / 100;
   Hand(piece, shift,
-       curved ? std::function<TCoverage(const TRect&)>([=, this](const TRect& clip) {
-         return ShapeCoverage(shape, FDragStart, FDragEnd, round, clip);
+       curved ? std::function<TCoverage(const TRect&)>([=](const TRect& clip) {
+         return ShapeCoverage(shape, start, end, round, clip);
        })
               : nullptr);
 }

@@ -20,9 +20,6 @@ namespace {
 using detail::Intersection;
 using detail::IsEmpty;
 
-// The largest box a coverage takes (2 GiB), so that sizes stay well inside every index type.
-constexpr std::int64_t kMostPixels = std::int64_t(1) << 31;
-
 enum class Cover { kOut, kPart, kIn };
 
 // Walks the tiles of a box (kTile x kTile from its corner) against a region: calls
@@ -177,7 +174,7 @@ TCoverage TCoverage::Blank(const TRect& box) {
   TCoverage c;
   if (IsEmpty(box)) return c;
   const std::int64_t w = std::int64_t(box.Right) - box.Left, h = std::int64_t(box.Bottom) - box.Top;
-  if (w * h > kMostPixels || w > INT32_MAX || h > INT32_MAX)
+  if (!Holds(w, h))
     throw std::length_error("a coverage of more than 2^31 pixels, or a side beyond 32 bits");
   c.box_ = box;
   c.tilesX_ = (c.Width() + kTile - 1) / kTile;

@@ -4,6 +4,7 @@
 #include "glintrail/platform/gdi/export.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,13 @@ class FeatherPass;
 class GLINTRAIL_API TCoverage {
  public:
   static constexpr std::int32_t kTile = 32;
+  // The largest box a coverage takes (2^31 pixels, so that sizes stay well inside every index
+  // type), each side within 32 bits: whatever would make a larger one throws std::length_error
+  // before anything is allocated.
+  static constexpr std::int64_t kMostPixels = std::int64_t(1) << 31;
+  static bool Holds(std::int64_t width, std::int64_t height) {
+    return width <= INT32_MAX && height <= INT32_MAX && width * height <= kMostPixels;
+  }
 
   TCoverage() = default;
   // All 0 over the box (an empty box holds nothing).
@@ -181,12 +189,16 @@ TCoverage TCoverage::FromRows(const TRect& box, Rows&& rows) {
 // Antialiased pieces: each pixel's area inside the ideal shape (the exact curve, not the pixel
 // staircase a region takes; the pixel (x, y) of a region being the one whose top-left corner,
 // the point (x, y), lies inside, its area is the unit square centred on that point), within a
-// thousandth of a pixel, cut to the clip (work coordinates) and to the shape's box.
+// thousandth of a pixel at any size and anywhere in 32 bits, cut to the clip (work coordinates)
+// and to the shape's box. A shape whose box within the clip is more than a coverage holds
+// throws std::length_error before anything is built.
 // The shape DrawGeometricShape draws between the points: ellipses, circles and the rounded
-// shapes soft, rectangles and squares whole pixels.
+// shapes soft, rectangles and squares whole pixels. (The creator's piece of a drag from P1 to P2
+// is drawn between P1 and P2 + (1, 1).)
 GLINTRAIL_API TCoverage ShapeCoverage(TSelectionShapeType shape, TPoint p1, TPoint p2,
                                       long double roundFactor, const TRect& clip);
-// The polygon through the points (closed, nonzero winding), as the lasso's region takes them.
+// The polygon through the points (closed), as the lasso's region takes it: the area where the
+// winding number is not zero, in pixels where the outline crosses itself too.
 GLINTRAIL_API TCoverage PolygonCoverage(std::span<const TPoint> points, const TRect& clip);
 
 // The feather's weights for a radius: 2R + 1 integers summing to exactly 65536, weight i being

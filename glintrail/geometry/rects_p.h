@@ -12,6 +12,12 @@ inline bool IsEmpty(const TRect& r) {
   return r.Left >= r.Right || r.Top >= r.Bottom;
 }
 
+// The same box with its corners in order.
+inline TRect Normalized(const TRect& r) {
+  return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+          std::max(r.Top, r.Bottom)};
+}
+
 // The common part; an empty rectangle when there is none.
 inline TRect Intersection(const TRect& a, const TRect& b) {
   const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),

@@ -217,8 +217,9 @@ TEST_F(SoftSelectionTest, AntialiasedShapesArriveAsTheirAreaCoverage) {
   creator->SelectionShapeType = ssRoundRect;
   Drag({5, 8}, {60, 50});
   ASSERT_NE(manager->GetCoverage(), nullptr);
+  // The ideal shape of the plain piece's box: to the end point's pixel included.
   const TCoverage expected =
-      ShapeCoverage(ssRoundRect, {5, 8}, {60, 50}, creator->RoundValue() / 100.0L, bounds);
+      ShapeCoverage(ssRoundRect, {5, 8}, {61, 51}, creator->RoundValue() / 100.0L, bounds);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       ASSERT_EQ(manager->GetCoverage()->At(x, y), expected.At(x, y)) << x << "," << y;
@@ -242,6 +243,78 @@ TEST_F(SoftSelectionTest, AntialiasedShapesArriveAsTheirAreaCoverage) {
       partial += c->At(x, y) > 0 && c->At(x, y) < 255;
     }
   EXPECT_GT(partial, 100);
+  creator->Antialias = false;
+}
+
+// The soft shape covers the ideal shape the plain one approximates, whichever way the drag
+// goes: the same centre, and its pixels of half or more differ from the plain piece's only along
+// the curve (each pixel in one and not the other touches a pixel that is not in the other).
+TEST_F(SoftSelectionTest, AntialiasedShapesCoverThePlainShapesPixels) {
+  struct Case {
+    TSelectionShapeType shape;
+    TPoint from, to;
+  };
+  const Case cases[] = {
+      {ssEllipse, {10, 10}, {50, 40}},     {ssEllipse, {50, 40}, {10, 10}},
+      {ssCircle, {60, 50}, {80, 70}},      {ssRoundRect, {90, 80}, {20, 15}},
+      {ssRoundRect, {20, 80}, {90, 15}},   {ssRoundSquare, {15, 12}, {55, 60}},
+      {ssRoundSquare, {70, 75}, {25, 20}}, {ssRoundSquare, {75, 20}, {30, 70}},
+      {ssRoundSquare, {30, 70}, {75, 25}},
+  };
+  const auto in = [](HRGN region, int x, int y) {
+    return region != nullptr && gdi::PtInRegion(region, x, y) != 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "shape " << int(c.shape) << " from " << c.from.X << ","
+                                      << c.from.Y << " to " << c.to.X << "," << c.to.Y);
+    creator->SelectionShapeType = c.shape;
+    creator->Antialias = false;
+    manager->LoadRegion(nullptr, {});  // a press inside a selection would move it
+    Drag(c.from, c.to);
+    HRGN copy = nullptr;
+    CopyRegion(copy, manager->GetRegion());
+    const gdi::UniqueRgn plain(copy);
+    creator->Antialias = true;
+    manager->LoadRegion(nullptr, {});
+    Drag(c.from, c.to);
+    const TCoverage* soft = manager->GetCoverage();
+    ASSERT_NE(soft, nullptr);
+    HRGN half = manager->GetRegion();
+    double plainSum = 0, plainX = 0, plainY = 0, softSum = 0, softX = 0, softY = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        if (in(plain.get(), x, y)) {
+          plainSum += 1;
+          plainX += x;
+          plainY += y;
+        }
+        const double v = soft->At(x, y) / 255.0;
+        softSum += v;
+        softX += v * x;
+        softY += v * y;
+        if (in(plain.get(), x, y) == in(half, x, y)) continue;
+        // A pixel in one only lies on the other's edge.
+        HRGN other = in(half, x, y) ? plain.get() : half;
+        const bool inOther = in(other, x, y);
+        bool edge = false;
+        for (int v2 = y - 1; v2 <= y + 1; ++v2)
+          for (int u = x - 1; u <= x + 1; ++u)
+            edge = edge || in(other, u, v2) != inOther;
+        EXPECT_TRUE(edge) << x << "," << y;
+      }
+    // The plain piece's path: the shape's box to the end point's pixel, less its last column
+    // and row; the soft shape's centre is that box's (pixel x's area centred on the point x).
+    const TPoint end{c.to.X + 1, c.to.Y + 1};
+    const TRect raw = c.shape == ssCircle        ? CalculateCircleRgnBox(c.from, end)
+                      : c.shape == ssRoundSquare ? CalculateSquareRgnBox(c.from, end)
+                                                 : TRect{c.from.X, c.from.Y, end.X, end.Y};
+    const double l = std::min(raw.Left, raw.Right), r = std::max(raw.Left, raw.Right) - 1,
+                 t = std::min(raw.Top, raw.Bottom), b = std::max(raw.Top, raw.Bottom) - 1;
+    EXPECT_NEAR(softX / softSum, (l + r) / 2, 0.01);
+    EXPECT_NEAR(softY / softSum, (t + b) / 2, 0.01);
+    // Its pixels of half or more are about as many as the plain piece's.
+    EXPECT_NEAR(softSum, plainSum, (r - l + b - t) / 2);
+  }
   creator->Antialias = false;
 }
 

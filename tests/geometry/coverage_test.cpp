@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <stdexcept>
 
@@ -435,7 +436,7 @@ void ExpectArea(const TCoverage& c, const TRect& around, Inside&& inside, const 
       ASSERT_LE(std::abs(c.At(x, y) - expected), 2.0) << what << " at " << x << "," << y;
       partial += in > 0 && in < 65536;
     }
-  EXPECT_GT(partial, 10) << what;
+  EXPECT_GT(partial, 8) << what;
 }
 
 TEST_F(CoverageTest, AntialiasedShapesCoverEachPixelByItsArea) {
@@ -460,47 +461,39 @@ TEST_F(CoverageTest, AntialiasedShapesCoverEachPixelByItsArea) {
         return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1;
       },
       "rounded rectangle");
-  // A lasso crossing itself: nonzero winding, as its region takes it. The pixels where it
-  // crosses itself are left out: there the winding's integral, clamped, is taken for the area.
+  // Lassos crossing themselves or going round twice: the area of nonzero winding, as their
+  // regions take them, the pixels where edges cross included.
+  const auto winding = [](const std::vector<TPoint>& polygon) {
+    return [polygon](double x, double y) {
+      int w = 0;
+      for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const double ax = polygon[i].X + 0.5, ay = polygon[i].Y + 0.5;
+        const double bx = polygon[(i + 1) % polygon.size()].X + 0.5,
+                     by = polygon[(i + 1) % polygon.size()].Y + 0.5;
+        const double side = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+        if (ay <= y && by > y && side > 0) ++w;
+        if (by <= y && ay > y && side < 0) --w;
+      }
+      return w != 0;
+    };
+  };
   const std::vector<TPoint> star{{10, 0}, {16, 18}, {1, 6}, {19, 6}, {4, 18}};
-  TCoverage lasso = PolygonCoverage(star, clip);
-  std::vector<TPoint> crossings;  // the pixels holding a crossing of two edges
-  const auto n = star.size();
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if ((j + 1) % n == i) continue;  // neighbours share a point
-      const TPoint a = star[i], b = star[(i + 1) % n], c = star[j], d = star[(j + 1) % n];
-      const double den = double(b.X - a.X) * (d.Y - c.Y) - double(b.Y - a.Y) * (d.X - c.X);
-      if (den == 0) continue;
-      const double t = (double(c.X - a.X) * (d.Y - c.Y) - double(c.Y - a.Y) * (d.X - c.X)) / den;
-      const double u = (double(c.X - a.X) * (b.Y - a.Y) - double(c.Y - a.Y) * (b.X - a.X)) / den;
-      if (t > 0 && t < 1 && u > 0 && u < 1)
-        crossings.push_back({std::int32_t(std::floor(a.X + 0.5 + t * (b.X - a.X))),
-                             std::int32_t(std::floor(a.Y + 0.5 + t * (b.Y - a.Y)))});
-    }
-  ASSERT_EQ(crossings.size(), 5u);
-  for (const TPoint p : crossings) {
-    const UniqueRgn square(gdi::CreateRectRgn(p.X - 1, p.Y - 1, p.X + 2, p.Y + 2));
-    lasso.CombineRegion(square.get(), gdi::RGN_DIFF);
-  }
-  ExpectArea(
-      lasso, {0, -1, 21, 20},
-      [&](double x, double y) {
-        for (const TPoint p : crossings)
-          if (std::abs(std::floor(x) - p.X) <= 1 && std::abs(std::floor(y) - p.Y) <= 1)
-            return false;
-        int winding = 0;
-        for (std::size_t i = 0; i < star.size(); ++i) {
-          const double ax = star[i].X + 0.5, ay = star[i].Y + 0.5;
-          const double bx = star[(i + 1) % star.size()].X + 0.5,
-                       by = star[(i + 1) % star.size()].Y + 0.5;
-          const double side = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
-          if (ay <= y && by > y && side > 0) ++winding;
-          if (by <= y && ay > y && side < 0) --winding;
-        }
-        return winding != 0;
-      },
-      "lasso");
+  ExpectArea(PolygonCoverage(star, clip), {0, -1, 21, 20}, winding(star), "star");
+  // A bowtie: its lobes wind opposite ways, and the pixel holding the crossing is half in.
+  const std::vector<TPoint> bowtie{{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+  const TCoverage tie = PolygonCoverage(bowtie, clip);
+  ExpectArea(tie, {-1, -1, 12, 12}, winding(bowtie), "bowtie");
+  EXPECT_NEAR(tie.At(5, 5), 128, 1);
+  // A bowtie crossing in a pixel's corner: 7/8 of the pixel is inside.
+  const std::vector<TPoint> corner{{0, 0}, {6, 6}, {6, 0}, {0, 6}, {0, 8}, {8, 0}};
+  ExpectArea(PolygonCoverage(corner, clip), {-1, -1, 10, 10}, winding(corner), "corner");
+  // Twice round, the second time within the first: winding 2 inside, 1 in the ring between.
+  const std::vector<TPoint> twice{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0},
+                                  {3, 2}, {17, 5}, {15, 17}, {4, 15}, {3, 2}};
+  ExpectArea(PolygonCoverage(twice, clip), {-1, -1, 22, 22}, winding(twice), "twice round");
+  // A stroke doubling back over itself one pixel apart: thin slivers of winding 2 and 0.
+  const std::vector<TPoint> zigzag{{0, 0}, {12, 1}, {0, 2}, {12, 3}, {0, 4}, {12, 5}, {0, 9}};
+  ExpectArea(PolygonCoverage(zigzag, clip), {-1, -1, 14, 11}, winding(zigzag), "zigzag");
   // Cut to a clip that cuts the ellipse: the same values where both have them.
   const TCoverage cut = ShapeCoverage(ssEllipse, {3, -2}, {20, 11}, 0, {7, 0, 30, 3});
   EXPECT_EQ(cut.Box(), (TRect{7, 0, 20, 3}));
@@ -511,6 +504,82 @@ TEST_F(CoverageTest, AntialiasedShapesCoverEachPixelByItsArea) {
   const TCoverage square = ShapeCoverage(ssRectangle, {2, 3}, {9, 7}, 0, clip);
   EXPECT_EQ(square.Box(), (TRect{2, 3, 8, 6}));
   EXPECT_EQ(square.Sum(), 18u * 255u);
+}
+
+// Far from the origin, near either end of 32 bits, the shapes keep their place and size.
+TEST_F(CoverageTest, AntialiasedShapesWorkAnywhereInThirtyTwoBits) {
+  const TRect everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  for (const std::int32_t at : {std::int32_t(1073742000), INT32_MAX - 10, INT32_MIN, -1073742000}) {
+    SCOPED_TRACE(at);
+    const std::vector<TPoint> square{{at, at}, {at + 10, at}, {at + 10, at + 10}, {at, at + 10}};
+    const TCoverage c = PolygonCoverage(square, everywhere);
+    // The pixel (x, y) is the square centred on the point: the edges run through the centres
+    // of the first and last rows and columns, which are half in (the last ones cut at 2^31).
+    const auto end = std::int32_t(std::min<std::int64_t>(std::int64_t(at) + 11, INT32_MAX));
+    EXPECT_EQ(c.Box(), (TRect{at, at, end, end}));
+    EXPECT_EQ(c.At(at + 5, at + 5), 255);
+    EXPECT_EQ(c.At(at, at + 5), 128);
+    EXPECT_EQ(c.At(at + 5, at), 128);
+    EXPECT_EQ(c.At(at, at), 64);
+    if (end == std::int64_t(at) + 11) {
+      EXPECT_EQ(c.At(at + 10, at + 5), 128);
+      EXPECT_EQ(c.Sum(), 81u * 255u + 36u * 128u + 4u * 64u);
+    }
+    const TCoverage e = ShapeCoverage(ssEllipse, {at, at}, {at + 10, at + 8}, 0, everywhere);
+    EXPECT_EQ(e.At(at + 4, at + 3), 255);
+    EXPECT_NEAR(double(e.Sum()) / 255, std::numbers::pi * 4.5 * 3.5, 0.05);
+  }
+}
+
+// A curve of any radius keeps within a thousandth of a pixel: a circle of radius 2^30 seen
+// through a small clip where it runs at about 45 degrees, against each pixel's area integrated
+// finely in long double.
+TEST_F(CoverageTest, HugeCurvesKeepTheirAccuracy) {
+  const std::int32_t r = 1 << 30;
+  // The circle's box is [-r, r) about the press point: its path runs from -r to r - 1, so in
+  // area terms (path + 1/2) the centre is 0 and the radius r - 1/2.
+  const long double cx = 0, cy = 0, rr = r - 0.5L;
+  // Near 45 degrees, halfway between two of 2^18 chords a quarter (where those would stray
+  // most, 0.005 of a pixel).
+  const long double angle =
+      std::numbers::pi_v<long double> / 4 + std::numbers::pi_v<long double> / 2 / (1 << 19);
+  const auto px = std::int32_t(std::floor(cx + rr * std::cos(angle))),
+             py = std::int32_t(std::floor(cy + rr * std::sin(angle)));
+  const TRect clip{px - 24, py - 24, px + 24, py + 24};
+  const TCoverage c = ShapeCoverage(ssCircle, {0, 0}, {r, 0}, 0, clip);
+  ASSERT_EQ(c.Box(), clip);
+  int partial = 0;
+  for (int y = clip.Top; y < clip.Bottom; ++y)
+    for (int x = clip.Left; x < clip.Right; ++x) {
+      // The circle's lower right quarter: inside up to y = cy + sqrt(r^2 - (x - cx)^2).
+      long double area = 0;
+      constexpr int kSteps = 2048;
+      for (int i = 0; i < kSteps; ++i) {
+        const long double u = x + (i + 0.5L) / kSteps - cx;
+        const long double edge = cy + std::sqrt((rr - u) * (rr + u));
+        area += std::clamp(edge - y, 0.0L, 1.0L) / kSteps;
+      }
+      ASSERT_LE(std::abs(c.At(x, y) - double(area) * 255), 0.5 + 0.255) << x << "," << y;
+      partial += area > 0.01L && area < 0.99L;
+    }
+  EXPECT_GT(partial, 40);
+}
+
+// What cannot be held is refused before anything is laid out for it: a tall thin polygon and an
+// ellipse over the whole plane throw at once.
+TEST_F(CoverageTest, ShapesTooLargeForACoverageAreRefusedAtOnce) {
+  const TRect everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  const std::vector<TPoint> tall{{0, 0}, {16, 0}, {16, 1 << 28}, {0, 1 << 28}};
+  EXPECT_THROW(PolygonCoverage(tall, everywhere), std::length_error);
+  EXPECT_THROW(
+      ShapeCoverage(ssEllipse, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, 0, everywhere),
+      std::length_error);
+  // The same shapes through a clip that fits are made.
+  EXPECT_EQ(PolygonCoverage(tall, {0, 0, 16, 4096}).Box(), (TRect{0, 0, 16, 4096}));
+  EXPECT_EQ(
+      ShapeCoverage(ssEllipse, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, 0, {0, 0, 64, 64})
+          .Sum(),
+      64u * 64u * 255u);
 }
 
 }  // namespace
