@@ -1,6 +1,8 @@
 // OpenCV's contour finder on the equivalent binary image; the image is built untimed.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <opencv2/imgproc.hpp>
 
 #include <opencv2/core/utility.hpp>
@@ -127,6 +129,46 @@ void BM_Paired_Feather_vs_OpenCV(benchmark::State& state) {
 BENCHMARK(BM_Paired_Feather_vs_OpenCV)
     ->ArgsProduct({{0, 1}, {2, 8, 32}})
     ->ArgNames({"blobs", "radius"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Grey morphology of a soft selection of 4000 x 3000 (the ellipse or the blobs, feathered by 2)
+// beside OpenCV's dilate of the whole 8-bit mask with the same square (outside counting as 0).
+void BM_Paired_SoftGrow_vs_OpenCV(benchmark::State& state) {
+  const bool blobs = state.range(0) != 0;
+  const auto n = std::int32_t(state.range(1));
+  constexpr int kW = 4000, kH = 3000;
+  cv::setNumThreads(1);
+  cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
+  if (blobs) {
+    const Input& input = BlobInput(4096);
+    cv::Mat(input.mask.height, input.mask.width, CV_8UC1,
+            const_cast<std::uint8_t*>(input.mask.pixels.data()))(cv::Rect(0, 0, kW, kH))
+        .copyTo(mask);
+  } else {
+    cv::ellipse(mask, cv::Point(kW / 2, kH / 2), cv::Size(1000, 750), 0, 0, 360, cv::Scalar(255),
+                cv::FILLED);
+  }
+  TCoverage source = TCoverage::FromBytes(mask.data, kW, kH, std::ptrdiff_t(mask.step), {});
+  source.Feather(2);
+  source.Read({0, 0, kW, kH}, mask.data, std::ptrdiff_t(mask.step));
+  const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * n + 1, 2 * n + 1));
+  TCoverage work;
+  cv::Mat grown;
+  Paired(
+      state, [&] { work = source; }, [&] { work.Grow(n); },
+      [&] {
+        cv::dilate(mask, grown, square, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+        benchmark::DoNotOptimize(grown.data);
+      });
+  const std::vector<std::uint8_t> values = work.Values();
+  state.counters["same_as_opencv"] =
+      std::memcmp(values.data(), grown.data, values.size()) == 0 && grown.isContinuous();
+}
+
+BENCHMARK(BM_Paired_SoftGrow_vs_OpenCV)
+    ->ArgsProduct({{0, 1}, {1, 8, 32}})
+    ->ArgNames({"blobs", "n"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

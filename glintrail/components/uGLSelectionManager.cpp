@@ -42,6 +42,11 @@ TRect Widened(const TRect& r, std::int64_t by) {
   return {at(r.Left - by), at(r.Top - by), at(r.Right + by), at(r.Bottom + by)};
 }
 
+// Whether a coverage can have this box.
+bool Holds(const TRect& box) {
+  return TCoverage::Holds(std::int64_t(box.Right) - box.Left, std::int64_t(box.Bottom) - box.Top);
+}
+
 int RegionMode(TSelectionMode mode) {
   return mode == smAdd ? gdi::RGN_OR : mode == smSubtract ? gdi::RGN_DIFF : gdi::RGN_AND;
 }
@@ -309,11 +314,15 @@ void TSelectionManager::SelectAll() {
 }
 
 bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t),
-                               void (TCoverage::*soft)(std::int32_t), std::int32_t n) {
+                               void (TCoverage::*soft)(std::int32_t), std::int32_t n,
+                               bool spreads) {
   if (n <= 0 || FRegion == nullptr) return false;
   if (FCoverage) {
-    // Grey morphology: the coverage first widens by n (within the bounds), as the region would.
-    EnsureCoverage(Widened(FCoverage->Box(), n));
+    // Grey morphology: a grow or border first widens the coverage by n (within the bounds), as
+    // the region would; a result larger than a coverage holds is refused.
+    const TRect need = spreads ? Widened(FCoverage->Box(), n) : FCoverage->Box();
+    if (!Holds(CoverageBox(need))) return false;
+    EnsureCoverage(need);
     TCoverage fresh = *FCoverage;
     (fresh.*soft)(n);
     if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
@@ -368,11 +377,17 @@ void TSelectionManager::ChangeCoverage(TCoverage fresh) {
 }
 
 bool TSelectionManager::FeatherSelection(double radius) {
-  const std::vector<std::uint32_t> weights = FeatherWeights(radius);
-  if (weights.empty() || FRegion == nullptr || IsEmpty(BoxOf(FRegion))) return false;
-  // The blur spreads as far as its taps reach (within the bounds).
+  if (FeatherWeights(radius).empty() || FRegion == nullptr || IsEmpty(BoxOf(FRegion))) return false;
+  // The blur spreads as far as it can leave a level (within the bounds), and where every value
+  // it would give rounds to 0 it leaves nothing.
   const TRect box = FCoverage ? FCoverage->Box() : BoxOf(FRegion);
-  TCoverage fresh = EnsureCoverage(Widened(box, std::int64_t(weights.size() / 2)));
+  const TRect spread = FeatherBox(box, radius);
+  if (IsEmpty(spread)) {
+    ChangeCoverage(TCoverage());
+    return true;
+  }
+  if (!Holds(CoverageBox(spread))) return false;
+  TCoverage fresh = EnsureCoverage(spread);
   fresh.Feather(radius);  // changes nothing on a selection the taps see as uniform
   if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
   ChangeCoverage(std::move(fresh));
@@ -404,15 +419,15 @@ void TSelectionManager::LoadCoverage(TCoverage piece, TSelectionMode mode) {
 }
 
 bool TSelectionManager::GrowSelection(std::int32_t n) {
-  return Modify(GrowRegion, &TCoverage::Grow, n);
+  return Modify(GrowRegion, &TCoverage::Grow, n, true);
 }
 
 bool TSelectionManager::ShrinkSelection(std::int32_t n) {
-  return Modify(ShrinkRegion, &TCoverage::Shrink, n);
+  return Modify(ShrinkRegion, &TCoverage::Shrink, n, false);
 }
 
 bool TSelectionManager::BorderSelection(std::int32_t n) {
-  return Modify(BorderRegion, &TCoverage::Border, n);
+  return Modify(BorderRegion, &TCoverage::Border, n, true);
 }
 
 void TSelectionManager::DrawingBounds(HRGN rgn, bool clip) {

@@ -64,6 +64,8 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // Grows, shrinks or borders the selection by n pixels (a square of side 2n + 1; see
   // GrowRegion), clipped to the drawing bounds, with the erase, rebuild and event of LoadRegion.
   // Nothing happens without a selection or for n <= 0; each returns whether the selection changed.
+  // On a soft selection a grow or border whose result would be more than a coverage holds
+  // (TCoverage::Holds, with no bounds to cut it) changes nothing and returns false.
   bool GrowSelection(std::int32_t n);
   bool ShrinkSelection(std::int32_t n);
   bool BorderSelection(std::int32_t n);
@@ -74,8 +76,10 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // The coverage, read only, valid until the selection next changes; nullptr while binary.
   const TCoverage* GetCoverage() const { return FCoverage.get(); }
   // A Gaussian blur of the selection (sigma = radius / 2, outside the bounds counting as 0), one
-  // change. False, and nothing changed, for a radius that is not positive or NaN, or without a
-  // selection.
+  // change; it spreads no further than it can leave a level (FeatherBox), and leaves no selection
+  // where every value rounds to 0. False, and nothing changed, for a radius that is not positive
+  // or NaN, without a selection, or when the feathered selection would be more than a coverage
+  // holds (with no bounds to cut it).
   bool FeatherSelection(double radius);
   // A soft piece from an 8-bit buffer (rows `stride` bytes apart), its top left pixel at `offset`
   // in work coordinates, cut to the bounds and combined by the mode (add: the larger value,
@@ -121,9 +125,10 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   bool MoveOutline(std::int32_t dx, std::int32_t dy);
   void UpdateTimer();
   void ReplaceRegion(HRGN fresh);
-  // A grow, shrink or border: the region operation, or the coverage's while there is one.
+  // A grow, shrink or border: the region operation, or the coverage's while there is one (which
+  // widens by n first when the operation spreads outward).
   bool Modify(HRGN (*operation)(HRGN, std::int32_t), void (TCoverage::*soft)(std::int32_t),
-              std::int32_t n);
+              std::int32_t n, bool spreads);
   // A change of the selection: erases the outline (ClearAll); with DrawOnChange, EndChange then
   // draws the new one at once and restarts the tick.
   void BeginChange(bool emptyPath);

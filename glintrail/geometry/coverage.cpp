@@ -38,7 +38,8 @@ void ForEachTileAgainst(HRGN region, const TRect& box, std::int32_t tilesX, std:
   std::vector<std::uint8_t> masks;
   std::size_t first = 0;  // the first rectangle reaching below the tile row's top
   for (std::int32_t ty = 0; ty < tilesY; ++ty) {
-    const std::int32_t y0 = box.Top + ty * kTile, y1 = std::min(y0 + kTile, box.Bottom);
+    // (Counted up from y0, never past the box: a box may end at 2^31 - 1.)
+    const std::int32_t y0 = box.Top + ty * kTile, y1 = y0 + std::min(kTile, box.Bottom - y0);
     // Bands do not overlap, so the rectangles' bottoms never decrease.
     while (first < boxes.size() && boxes[first].y2 <= y0)
       ++first;
@@ -55,7 +56,8 @@ void ForEachTileAgainst(HRGN region, const TRect& box, std::int32_t tilesX, std:
       }
     };
     forEachReached([&](std::int32_t tx, const pixman_box32_t& b, std::int32_t x1, std::int32_t x2) {
-      const std::int32_t left = box.Left + tx * kTile, right = std::min(left + kTile, box.Right);
+      const std::int32_t left = box.Left + tx * kTile,
+                         right = left + std::min(kTile, box.Right - left);
       touched[std::size_t(tx)] = 1;
       if (x1 <= left && x2 >= right)  // rows inside bands never overlap: each counts once
         rowsFull[std::size_t(tx)] += std::min(b.y2, y1) - std::max(b.y1, y0);
@@ -132,40 +134,6 @@ std::uint64_t HalfOrMore(const std::uint8_t* row) {
     bits |= std::uint64_t(row[x] >> 7) << x;
   return bits;
 #endif
-}
-
-// One line of grey morphology, van Herk / Gil-Werman: out[i] is op over in[i - n .. i + n],
-// outside the line counting as 0. `lane` elements are processed side by side (the columns of a
-// whole row at once for the vertical pass), element i of lane l at base[i * step + l].
-template <class Op>
-void RunningExtreme(std::uint8_t* base, std::int32_t length, std::size_t step, std::size_t lanes,
-                    std::int32_t n, Op op) {
-  const std::int32_t k = 2 * n + 1, padded = length + 2 * n;
-  std::vector<std::uint8_t> g(std::size_t(padded) * lanes), h(std::size_t(padded) * lanes);
-  const auto in = [&](std::int32_t j, std::size_t l) -> std::uint8_t {
-    const std::int32_t i = j - n;
-    return i >= 0 && i < length ? base[std::size_t(i) * step + l] : 0;
-  };
-  for (std::int32_t j = 0; j < padded; ++j) {
-    std::uint8_t* gj = &g[std::size_t(j) * lanes];
-    const std::uint8_t* gp = j % k == 0 ? nullptr : gj - lanes;
-    for (std::size_t l = 0; l < lanes; ++l)
-      gj[l] = gp == nullptr ? in(j, l) : op(gp[l], in(j, l));
-  }
-  for (std::int32_t j = padded - 1; j >= 0; --j) {
-    std::uint8_t* hj = &h[std::size_t(j) * lanes];
-    const std::uint8_t* hn = (j % k == k - 1 || j == padded - 1) ? nullptr : hj + lanes;
-    for (std::size_t l = 0; l < lanes; ++l)
-      hj[l] = hn == nullptr ? in(j, l) : op(hn[l], in(j, l));
-  }
-  // The window of output i is padded [i, i + k): the end of one block and the start of the next.
-  for (std::int32_t i = 0; i < length; ++i) {
-    const std::uint8_t* hi = &h[std::size_t(i) * lanes];
-    const std::uint8_t* gi = &g[std::size_t(i + k - 1) * lanes];
-    std::uint8_t* out = base + std::size_t(i) * step;
-    for (std::size_t l = 0; l < lanes; ++l)
-      out[l] = op(hi[l], gi[l]);
-  }
 }
 
 }  // namespace
@@ -632,6 +600,17 @@ void TCoverage::Combine(const TCoverage& piece, int mode) {
 void TCoverage::Shift(std::int32_t dx, std::int32_t dy) {
   if (Empty() || (dx == 0 && dy == 0)) return;
   const TRect box = box_;
+  // Only what stays inside the box moves: cut to it first, so that the moved values never leave
+  // 32 bits, however near either end the box lies.
+  const std::int64_t l = std::max<std::int64_t>(box.Left, std::int64_t(box.Left) - dx),
+                     t = std::max<std::int64_t>(box.Top, std::int64_t(box.Top) - dy),
+                     r = std::min<std::int64_t>(box.Right, std::int64_t(box.Right) - dx),
+                     b = std::min<std::int64_t>(box.Bottom, std::int64_t(box.Bottom) - dy);
+  if (l >= r || t >= b) {
+    *this = TCoverage(box);
+    return;
+  }
+  Reframe({std::int32_t(l), std::int32_t(t), std::int32_t(r), std::int32_t(b)});
   Offset(dx, dy);
   Reframe(box);
 }
@@ -675,54 +654,6 @@ void TCoverage::Invert(HRGN within) {
           if (cover != Cover::kOut) invert(tx, ty, mask);
         });
   }
-  ChooseForm();
-}
-
-// Both passes of grey morphology over the values laid out whole: rows, then all columns at once.
-template <class Op>
-void TCoverage::Extreme(std::int32_t n, Op op) {
-  if (n <= 0 || Empty()) return;
-  const std::int32_t w = Width(), h = Height();
-  std::vector<std::uint8_t> values = Values();
-  // A window wider than the line sees all of it: the same as one just as wide.
-  for (std::int32_t y = 0; y < h; ++y)
-    RunningExtreme(values.data() + std::size_t(y) * std::size_t(w), w, 1, 1, std::min(n, w), op);
-  RunningExtreme(values.data(), h, std::size_t(w), std::size_t(w), std::min(n, h), op);
-  *this = FromBytes(values.data(), w, h, w, {box_.Left, box_.Top});
-}
-
-void TCoverage::Grow(std::int32_t n) {
-  Extreme(n, [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
-}
-
-void TCoverage::Shrink(std::int32_t n) {
-  Extreme(n, [](std::uint8_t a, std::uint8_t b) { return std::min(a, b); });
-}
-
-void TCoverage::Border(std::int32_t n) {
-  if (n <= 0 || Empty()) return;
-  TCoverage shrunk = *this;
-  shrunk.Shrink(n);
-  Grow(n);
-  // Grown >= shrunk everywhere: the difference, tile by tile.
-  std::uint8_t row[kTile];
-  for (std::int32_t ty = 0; ty < tilesY_; ++ty)
-    for (std::int32_t tx = 0; tx < tilesX_; ++tx) {
-      const std::size_t t = TileAt(tx, ty);
-      if (Bytes(t) == nullptr && shrunk.Bytes(t) == nullptr) {
-        fill_[t] = std::uint8_t(fill_[t] - shrunk.fill_[t]);
-        continue;
-      }
-      std::uint8_t* b = Block(t);
-      const std::int32_t x1 = tx * kTile, w = TileWidth(tx);
-      for (std::int32_t y = 0; y < TileHeight(ty); ++y) {
-        shrunk.ReadSpan(ty * kTile + y, x1, x1 + w, row);
-        std::uint8_t* to = b + std::size_t(y) * Stride();
-        for (std::int32_t x = 0; x < w; ++x)
-          to[x] = std::uint8_t(to[x] - row[x]);
-      }
-      Settle(t);
-    }
   ChooseForm();
 }
 

@@ -17,7 +17,8 @@
 namespace glintrail {
 namespace detail {
 class FeatherPass;
-}
+class TileReach;
+}  // namespace detail
 
 // One byte a pixel over a box, in work coordinates: 0 not selected, 255 fully selected, and
 // nothing outside the box. The region of a soft selection is always its pixels of 128 and more.
@@ -32,12 +33,13 @@ class FeatherPass;
 class GLINTRAIL_API TCoverage {
  public:
   static constexpr std::int32_t kTile = 32;
-  // The largest box a coverage takes (2^31 pixels, so that sizes stay well inside every index
-  // type), each side within 32 bits: whatever would make a larger one throws std::length_error
-  // before anything is allocated.
+  // The largest box a coverage takes: 2^31 pixels, each side below 2^31 - kTile (so that sizes
+  // and tile ends stay well inside every index type). Whatever would make a larger one throws
+  // std::length_error before anything is allocated.
   static constexpr std::int64_t kMostPixels = std::int64_t(1) << 31;
+  static constexpr std::int64_t kMostSide = INT32_MAX - kTile;
   static bool Holds(std::int64_t width, std::int64_t height) {
-    return width <= INT32_MAX && height <= INT32_MAX && width * height <= kMostPixels;
+    return width <= kMostSide && height <= kMostSide && width * height <= kMostPixels;
   }
 
   TCoverage() = default;
@@ -88,7 +90,8 @@ class GLINTRAIL_API TCoverage {
   // A soft piece: RGN_COPY takes its values, RGN_OR the larger of the two, RGN_DIFF
   // min(a, 255 - b), RGN_AND the smaller (outside the piece's box it counts 0).
   void Combine(const TCoverage& piece, int mode);
-  // Moves the values by (dx, dy) within the box; what leaves the box is dropped.
+  // Moves the values by (dx, dy) within the box; what leaves the box is dropped (anywhere in 32
+  // bits).
   void Shift(std::int32_t dx, std::int32_t dy);
   // Moves the box and its values by (dx, dy), without touching them; a move beyond 32-bit
   // coordinates leaves nothing.
@@ -107,6 +110,7 @@ class GLINTRAIL_API TCoverage {
 
  private:
   friend class detail::FeatherPass;
+  friend class detail::TileReach;
   static constexpr std::size_t kTileBytes = std::size_t(kTile) * kTile;
   // What the allocator keeps beside each block (glibc's malloc: 16 bytes).
   static constexpr std::size_t kBlockHeader = 16;
@@ -205,5 +209,10 @@ GLINTRAIL_API TCoverage PolygonCoverage(std::span<const TPoint> points, const TR
 // exp(-i^2 / (2 sigma^2)) normalised and rounded by largest remainder (empty for a radius that
 // is not positive). Exposed for the tests' reference.
 GLINTRAIL_API std::vector<std::uint32_t> FeatherWeights(double radius);
+// How far a feather of this radius spreads values lying within `box`: the box beyond which it
+// leaves only 0 (no further than the taps reach, less where the taps beyond weigh too little to
+// make a level), and an empty box where every value it gives rounds to 0. The box itself for a
+// radius that does not blur.
+GLINTRAIL_API TRect FeatherBox(const TRect& box, double radius);
 
 }  // namespace glintrail

@@ -20,6 +20,7 @@
 #include <numeric>
 
 #include "glintrail/geometry/coverage.h"
+#include "glintrail/geometry/tile_reach_p.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -160,6 +161,8 @@ GLINTRAIL_VECTOR_CLONES void VerticalRow(const std::uint16_t* const* rows, const
 
 namespace detail {
 
+// (Finer marks than tiles, rows within reach only, were measured slower: finding the stretches
+// row by row costs more than the rows they save.)
 class FeatherPass {
  public:
   FeatherPass(TCoverage& c, std::vector<std::uint32_t> weights)
@@ -174,16 +177,10 @@ class FeatherPass {
   }
 
   void Run() {
-    MeasureTiles();
-    const std::vector<bool> work = TilesToWork();
+    const TileReach reach(c_, reach_);
+    const std::vector<bool>& work = reach.Work();
     // The horizontal pass for every tile within reach (above or below) of one worked.
-    const std::int32_t d = (reach_ + kTile - 1) / kTile;
-    std::vector<bool> needed(work.size(), false);
-    for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty)
-      for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx)
-        if (work[c_.TileAt(tx, ty)])
-          for (std::int32_t y = std::max(0, ty - d); y <= std::min(c_.tilesY_ - 1, ty + d); ++y)
-            needed[c_.TileAt(tx, y)] = true;
+    const std::vector<bool> needed = reach.Needed();
     // The horizontal pass is kept for the rows the vertical pass still needs only: a ring of
     // rows, each written once, tile row by tile row ahead of the vertical pass.
     ringRows_ = std::min<std::int64_t>(2 * kTile + 2 * std::int64_t(reach_), height_);
@@ -201,10 +198,10 @@ class FeatherPass {
       const std::int64_t lastRow =
           std::min<std::int64_t>(std::int64_t(ty + 1) * kTile + reach_, height_) - 1;
       for (; passed <= lastRow / kTile; ++passed)
-        ForEachStretch(needed, passed, [this, passed](std::int32_t x0, std::int32_t x1) {
+        reach.ForEachStretch(needed, passed, [this, passed](std::int32_t x0, std::int32_t x1) {
           Horizontal(passed, x0, x1);
         });
-      ForEachStretch(work, ty, [this, ty](std::int32_t x0, std::int32_t x1) {
+      reach.ForEachStretch(work, ty, [this, ty](std::int32_t x0, std::int32_t x1) {
         for (std::int32_t y = ty * kTile; y < ty * kTile + c_.TileHeight(ty); ++y)
           Vertical(y, x0, x1);
       });
@@ -220,103 +217,12 @@ class FeatherPass {
     return h_.get() + std::size_t(y % ringRows_) * std::size_t(width_);
   }
 
-  // Calls f(x0, x1) for every stretch of adjacent marked tiles along tile row ty, as the
-  // columns [x0, x1). (Finer marks, rows within reach only, were measured slower: finding the
-  // stretches row by row costs more than the rows they save.)
-  template <class F>
-  void ForEachStretch(const std::vector<bool>& marked, std::int32_t ty, F&& f) {
-    for (std::int32_t tx = 0; tx < c_.tilesX_;) {
-      if (!marked[c_.TileAt(tx, ty)]) {
-        ++tx;
-        continue;
-      }
-      std::int32_t end = tx;
-      while (end < c_.tilesX_ && marked[c_.TileAt(end, ty)])
-        ++end;
-      f(tx * kTile, std::min(width_, end * kTile));
-      tx = end;
-    }
-  }
-
-  // Each tile's smallest and largest value: a tile of one value is measured by it.
-  void MeasureTiles() {
-    low_.resize(c_.TileCount());
-    high_.resize(c_.TileCount());
-    const std::size_t stride = c_.Stride();
-    for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty)
-      for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx) {
-        const std::size_t t = c_.TileAt(tx, ty);
-        const std::uint8_t* b = c_.Bytes(t);
-        if (b == nullptr) {
-          low_[t] = high_[t] = c_.Fill(t);
-          continue;
-        }
-        std::uint8_t lo = 255, hi = 0;
-        if (stride == std::size_t(kTile) && c_.TileWidth(tx) == kTile &&
-            c_.TileHeight(ty) == kTile) {
-          // a whole block: one straight run
-          for (std::size_t i = 0; i < TCoverage::kTileBytes; ++i) {
-            lo = std::min(lo, b[i]);
-            hi = std::max(hi, b[i]);
-          }
-        } else {
-          for (std::int32_t y = 0; y < c_.TileHeight(ty); ++y)
-            for (std::int32_t x = 0; x < c_.TileWidth(tx); ++x) {
-              lo = std::min(lo, b[std::size_t(y) * stride + std::size_t(x)]);
-              hi = std::max(hi, b[std::size_t(y) * stride + std::size_t(x)]);
-            }
-        }
-        low_[c_.TileAt(tx, ty)] = lo;
-        high_[c_.TileAt(tx, ty)] = hi;
-      }
-  }
-
-  // A tile changes when it holds more than one value, or when some pixel within reach of it
-  // holds another value than its one (outside the box counting as 0): where every tap sees the
-  // same value the weights, summing to one, give it back.
-  std::vector<bool> TilesToWork() const {
-    std::vector<bool> work(low_.size(), false);
-    for (std::int32_t ty = 0; ty < c_.tilesY_; ++ty)
-      for (std::int32_t tx = 0; tx < c_.tilesX_; ++tx) {
-        const std::size_t own = c_.TileAt(tx, ty);
-        const bool nearEdge = tx * kTile < reach_ || ty * kTile < reach_ ||
-                              std::min(width_, (tx + 1) * kTile) + reach_ > width_ ||
-                              std::min(height_, (ty + 1) * kTile) + reach_ > height_;
-        work[own] = low_[own] != high_[own] || (nearEdge && high_[own] != 0) ||
-                    OtherWithinReach(tx, ty, low_[own]);
-      }
-    return work;
-  }
-
-  // Whether a pixel around the tile (tx, ty), within reach of it, holds another value than v.
-  bool OtherWithinReach(std::int32_t tx, std::int32_t ty, std::uint8_t v) const {
-    const std::int32_t left = std::max(0, tx * kTile - reach_),
-                       top = std::max(0, ty * kTile - reach_),
-                       right = std::min(width_, (tx + 1) * kTile + reach_),
-                       bottom = std::min(height_, (ty + 1) * kTile + reach_);
-    for (std::int32_t y = top / kTile; y <= (bottom - 1) / kTile; ++y)
-      for (std::int32_t x = left / kTile; x <= (right - 1) / kTile; ++x) {
-        const std::size_t t = c_.TileAt(x, y);
-        if (low_[t] == v && high_[t] == v) continue;
-        if (low_[t] > v || high_[t] < v) return true;  // none of its values is v
-        // Some are: the ones within reach decide.
-        const std::uint8_t* b = c_.Bytes(t);
-        const std::int32_t c1 = std::max(left, x * kTile) - x * kTile,
-                           c2 = std::min(right, (x + 1) * kTile) - x * kTile,
-                           r1 = std::max(top, y * kTile) - y * kTile,
-                           r2 = std::min(bottom, (y + 1) * kTile) - y * kTile;
-        for (std::int32_t r = r1; r < r2; ++r)
-          for (std::int32_t c = c1; c < c2; ++c)
-            if (b[std::size_t(r) * c_.Stride() + std::size_t(c)] != v) return true;
-      }
-    return false;
-  }
-
   // The horizontal pass of tile row ty over the columns [x0, x1): its source is gathered a
   // tile at a time (each tile's bytes read in order), beside columns of 0 beyond the box.
   void Horizontal(std::int32_t ty, std::int32_t x0, std::int32_t x1) {
     const std::size_t stride = std::size_t(width_) + 2 * std::size_t(reach_);
-    c_.ReadTiles(ty, std::max(0, x0 - reach_), std::min(width_, x1 + reach_),
+    c_.ReadTiles(ty, std::max(0, x0 - reach_),
+                 std::int32_t(std::min<std::int64_t>(width_, std::int64_t(x1) + reach_)),
                  source_.data() + reach_, stride);
     for (std::int32_t r = 0; r < c_.TileHeight(ty); ++r) {
       const std::int32_t y = ty * kTile + r;
@@ -346,8 +252,7 @@ class FeatherPass {
   HorizontalPairs pairs_;
 #endif
   std::int32_t reach_, width_, height_;
-  std::vector<std::uint8_t> low_, high_;  // each tile's smallest and largest value
-  std::unique_ptr<std::uint16_t[]> h_;    // the horizontal pass: a ring of rows
+  std::unique_ptr<std::uint16_t[]> h_;  // the horizontal pass: a ring of rows
   std::int64_t ringRows_ = 1;
   std::vector<std::uint8_t> source_;  // a tile row's source, reach columns of 0 each side
   std::vector<std::uint8_t> band_;    // the vertical pass's output for a tile row
@@ -362,6 +267,8 @@ std::vector<std::uint32_t> FeatherWeights(double radius) {
   const double sigma = radius / 2;
   // Beyond 3 sigma the taps are cut; a kernel wider than any box is cut to 2^20 taps.
   const auto reach = std::int32_t(std::min(std::floor(3 * sigma), double(1 << 19)));
+  // Too small a radius to reach a neighbour is one tap (and would square to nothing below).
+  if (reach == 0) return {kWeightOne};
   std::vector<double> share(std::size_t(reach) + 1);  // the centre, then one side
   double total = 0;
   for (std::int32_t i = 0; i <= reach; ++i) {
@@ -391,6 +298,64 @@ std::vector<std::uint32_t> FeatherWeights(double radius) {
   for (std::int32_t i = -reach; i <= reach; ++i)
     w[std::size_t(i + reach)] = half[std::size_t(std::abs(i))];
   return w;
+}
+
+namespace {
+
+// Along one axis, for values over `span` pixels: the weight of the taps that reach them from d
+// pixels past their end (d >= 1), or at most from within (d = 0). `half` is the centre's weight
+// and one side's, from the centre out.
+std::uint64_t Reaching(const std::vector<std::uint64_t>& prefix, std::int64_t span,
+                       std::int64_t d) {
+  const auto reach = std::int64_t(prefix.size()) - 2;      // prefix[i]: taps 0 .. i - 1 of one side
+  const auto side = [&](std::int64_t a, std::int64_t b) {  // one side's taps a .. b
+    b = std::min(b, reach);
+    return a > b ? std::uint64_t(0) : prefix[std::size_t(b + 1)] - prefix[std::size_t(a)];
+  };
+  if (d >= 1) return side(d, d + span - 1);
+  // The window of span taps about the centre holds the most.
+  if (span >= 2 * reach + 1) return kWeightOne;
+  const std::int64_t left = (span - 1) / 2, right = span - 1 - left;
+  return side(0, right) + side(1, left);
+}
+
+// How far past values spanning `span` and `other` pixels (along this axis and the other) a
+// feather can leave a level: the horizontal pass gives at most (255 W + 2^7) >> 8 where its taps
+// reaching the values weigh W, and the vertical pass a level only where its sum reaches 2^23.
+// -1 where it leaves nothing at all.
+std::int64_t Spread(const std::vector<std::uint64_t>& prefix, std::int64_t span, std::int64_t other,
+                    bool horizontal) {
+  const auto most = [&](std::uint64_t w) { return (255 * w + (1u << 7)) >> 8; };
+  const auto level = [&](std::int64_t d) {
+    return horizontal ? most(Reaching(prefix, span, d)) * Reaching(prefix, other, 0)
+                      : most(Reaching(prefix, other, 0)) * Reaching(prefix, span, d);
+  };
+  constexpr std::uint64_t kLeast = std::uint64_t(1) << 23;
+  if (level(0) < kLeast) return -1;
+  std::int64_t d = 0;
+  while (d + 1 < std::int64_t(prefix.size()) - 1 && level(d + 1) >= kLeast)
+    ++d;
+  return d;
+}
+
+}  // namespace
+
+TRect FeatherBox(const TRect& box, double radius) {
+  const std::vector<std::uint32_t> w = FeatherWeights(radius);
+  const std::int64_t width = std::int64_t(box.Right) - box.Left,
+                     height = std::int64_t(box.Bottom) - box.Top;
+  if (w.empty() || width <= 0 || height <= 0) return box;
+  const std::size_t reach = w.size() / 2;
+  std::vector<std::uint64_t> prefix(reach + 2, 0);
+  for (std::size_t i = 0; i <= reach; ++i)
+    prefix[i + 1] = prefix[i] + w[reach + i];
+  const std::int64_t dx = Spread(prefix, width, height, true),
+                     dy = Spread(prefix, height, width, false);
+  if (dx < 0 || dy < 0) return {};
+  const auto at = [](std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return {at(box.Left - dx), at(box.Top - dy), at(box.Right + dx), at(box.Bottom + dy)};
 }
 
 bool TCoverage::Feather(double radius) {

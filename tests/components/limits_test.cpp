@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 
+#include "glintrail/geometry/coverage.h"
 #include "support/selection_fixture.h"
 #include "support/surfaces.h"
 
@@ -136,6 +137,42 @@ TEST_F(LimitsTest, GrowingByTheLargestReachWithoutBounds) {
   Tick(2);
   EXPECT_TRUE(manager->ShrinkSelection(INT_MAX));
   Tick();
+}
+
+// Without drawing bounds a soft selection's feather spreads only as far as it can leave a level,
+// and what no coverage can hold is refused, the selection unchanged.
+TEST_F(LimitsTest, SoftSelectionsWithoutBoundsStayWithinWhatACoverageHolds) {
+  std::vector<std::uint8_t> square(100, 255);
+  manager->DrawingBounds(nullptr, false);
+  manager->LoadMask(square.data(), 10, 10, 10, {20, 20}, smReplace);
+  ASSERT_NE(manager->GetCoverage(), nullptr);
+  const TCoverage before = *manager->GetCoverage();
+  // No coverage holds a square of side 60010.
+  EXPECT_FALSE(manager->GrowSelection(30000));
+  EXPECT_FALSE(manager->BorderSelection(30000));
+  EXPECT_TRUE(*manager->GetCoverage() == before);
+  // A shrink does not widen: it works on what there is.
+  EXPECT_TRUE(manager->ShrinkSelection(30000));
+  EXPECT_EQ(manager->GetCoverage()->Sum(), 0u);
+  manager->LoadMask(square.data(), 10, 10, 10, {20, 20}, smReplace);
+  // Spread over sigma 500 or 50000, ten by ten full pixels leave no level anywhere.
+  for (const double radius : {1000.0, 1e5}) {
+    EXPECT_TRUE(manager->FeatherSelection(radius)) << radius;
+    TRect box{};
+    EXPECT_EQ(gdi::GetRgnBox(manager->GetRegion(), &box), gdi::NULLREGION) << radius;
+    manager->LoadMask(square.data(), 10, 10, 10, {20, 20}, smReplace);
+  }
+  // A feather that leaves levels is the coverage's own over the taps' whole reach.
+  TCoverage wide = before;
+  const auto reach = std::int32_t(FeatherWeights(8).size() / 2);
+  wide.Reframe({20 - reach, 20 - reach, 30 + reach, 30 + reach});
+  wide.Feather(8);
+  ASSERT_TRUE(manager->FeatherSelection(8));
+  const TCoverage* c = manager->GetCoverage();
+  for (int y = 20 - reach; y < 30 + reach; ++y)
+    for (int x = 20 - reach; x < 30 + reach; ++x)
+      ASSERT_EQ(c->At(x, y), wide.At(x, y)) << x << "," << y;
+  EXPECT_LT(c->Width(), 10 + 2 * reach);  // it stops where the levels do
 }
 
 // A figure with no area adds nothing to a path; a one-pixel one still adds its four points.

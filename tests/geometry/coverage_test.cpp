@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "glintrail/geometry/coverage.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "support/live_objects.h"
 #include "support/region_model.h"
 
@@ -166,6 +167,51 @@ TEST_F(CoverageTest, FeatherLeavesUniformAreasAndBlursTheBoxEdge) {
     EXPECT_FALSE(c.Feather(bad));
     EXPECT_TRUE(c == before);
   }
+  // A radius too small to reach a neighbour is one tap, down to the least a double holds.
+  for (const double tiny : {0.5, 1e-10, 3e-162, 1e-300, 5e-324}) {
+    EXPECT_EQ(FeatherWeights(tiny), std::vector<std::uint32_t>{65536}) << tiny;
+    EXPECT_TRUE(c.Feather(tiny));
+    EXPECT_TRUE(c == before);
+  }
+}
+
+// How far a feather spreads: every value it leaves beyond its taps' full reach lies within
+// FeatherBox, which is empty exactly when every value rounds to 0.
+TEST_F(CoverageTest, FeatherBoxHoldsEveryLevelTheFeatherLeaves) {
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int> side(1, 24), level(1, 255);
+  int empties = 0, tight = 0;
+  for (int round = 0; round < 80; ++round) {
+    const double radius = round < 40 ? 1 + round * 0.7 : 10 + (round - 40) * 6.0;
+    const int w = side(rng), h = side(rng) / (round % 3 + 1) + 1;
+    std::vector<std::uint8_t> values(std::size_t(w * h), std::uint8_t(level(rng)));
+    const TCoverage c = TCoverage::FromBytes(values.data(), w, h, w, {5, -3});
+    const auto reach = std::int32_t(FeatherWeights(radius).size() / 2);
+    TCoverage wide = c;
+    wide.Reframe({5 - reach, -3 - reach, 5 + w + reach, -3 + h + reach});
+    wide.Feather(radius);
+    const TRect spread = FeatherBox(c.Box(), radius);
+    TRect nonzero{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const TRect& b = wide.Box();
+    for (int y = b.Top; y < b.Bottom; ++y)
+      for (int x = b.Left; x < b.Right; ++x)
+        if (wide.At(x, y) != 0)
+          nonzero = {std::min(nonzero.Left, x), std::min(nonzero.Top, y),
+                     std::max(nonzero.Right, x + 1), std::max(nonzero.Bottom, y + 1)};
+    if (spread.Left >= spread.Right) {  // nothing can be left: nothing is
+      ++empties;
+      EXPECT_EQ(nonzero.Left, INT32_MAX) << "radius " << radius;
+      continue;
+    }
+    if (nonzero.Left == INT32_MAX) continue;
+    ASSERT_LE(spread.Left, nonzero.Left) << "radius " << radius;
+    ASSERT_LE(spread.Top, nonzero.Top) << "radius " << radius;
+    ASSERT_GE(spread.Right, nonzero.Right) << "radius " << radius;
+    ASSERT_GE(spread.Bottom, nonzero.Bottom) << "radius " << radius;
+    tight += spread.Right - nonzero.Right <= 2 && spread.Bottom - nonzero.Bottom <= 2;
+  }
+  EXPECT_GT(empties, 3);
+  EXPECT_GT(tight, 20);
 }
 
 TEST_F(CoverageTest, MorphologyIsTheSquaresLargestSmallestAndTheirDifference) {
@@ -191,6 +237,88 @@ TEST_F(CoverageTest, MorphologyIsTheSquaresLargestSmallestAndTheirDifference) {
         ASSERT_EQ(shrunk.At(x, y), least) << "round " << round;
         ASSERT_EQ(border.At(x, y), most - least) << "round " << round;
       }
+  }
+}
+
+// Grey morphology works where values change: one square on a coverage of 2^31 pixels grows,
+// shrinks and borders without the box ever being laid out whole.
+TEST_F(CoverageTest, MorphologyOfASmallShapeOnAHugeCoverageStaysLocal) {
+  const TRect box{-7, -9, 46333, 46331};  // 46340 x 46340: just within 2^31 pixels
+  TCoverage c(box);
+  const UniqueRgn square(gdi::CreateRectRgn(20000, 30000, 20100, 30100));
+  c.CombineRegion(square.get(), gdi::RGN_OR);
+  const std::size_t table = c.StoredBytes();
+  TCoverage grown = c, shrunk = c, border = c;
+  grown.Grow(1);
+  shrunk.Shrink(1);
+  border.Border(1);
+  EXPECT_EQ(grown.Box(), box);
+  EXPECT_EQ(grown.Sum(), 102u * 102u * 255u);
+  EXPECT_EQ(grown.At(19999, 29999), 255);
+  EXPECT_EQ(grown.At(19998, 29999), 0);
+  EXPECT_EQ(shrunk.Sum(), 98u * 98u * 255u);
+  EXPECT_EQ(shrunk.At(20000, 30050), 0);
+  EXPECT_EQ(border.Sum(), (102u * 102u - 98u * 98u) * 255u);
+  for (const TCoverage* r : {&grown, &shrunk, &border})
+    EXPECT_LE(r->StoredBytes(), table + 32 * 1024);  // a few tiles of bytes beside the table
+}
+
+// Every operation gives the same values wherever the box lies in 32 bits: a box at the origin,
+// against the same box ending at 2^31 - 1 and starting at -2^31 (no loop steps past either end).
+TEST_F(CoverageTest, OperationsAreTheSameNearEitherEndOfThirtyTwoBits) {
+  std::mt19937 rng(31);
+  const std::int32_t w = 75, h = 70;
+  for (int round = 0; round < 12; ++round) {
+    const TCoverage base = RandomCoverage(rng, {0, 0, w, h});
+    PixelSet shape(0, 0, w, h);  // inside the box, so that it moves with it anywhere
+    testing::PaintRandomShapes(shape, rng);
+    UniqueRgn piece(testing::RegionOf(shape));
+    const int dx = round % 5 * 7 - 14, dy = round % 3 * 5 - 5;
+    // The operations, with the box's corner at (x, y): the piece moves with it.
+    const auto run = [&](TCoverage c, std::int32_t x, std::int32_t y, int op) {
+      HRGN moved = nullptr;
+      CopyRegion(moved, piece.get());
+      UniqueRgn at(moved);
+      gdi::OffsetRgn(at.get(), x, y);
+      c.Offset(x, y);
+      switch (op) {
+        case 0:
+          c.Combine(TCoverage::FromRegion(at.get(), c.Box()), gdi::RGN_OR);
+          break;
+        case 1:
+          c.CombineRegion(at.get(), gdi::RGN_DIFF);
+          break;
+        case 2:
+          c.Invert(at.get());
+          break;
+        case 3:
+          c.Shift(dx, dy);
+          break;
+        case 4:
+          c.Grow(3);
+          break;
+        case 5:
+          c.Border(2);
+          break;
+        default:
+          c.Feather(6);
+          break;
+      }
+      return c;
+    };
+    for (int op = 0; op <= 6; ++op) {
+      const TCoverage home = run(base, 0, 0, op);
+      for (const TPoint corner :
+           {TPoint{INT32_MAX - w, INT32_MAX - h}, TPoint{INT32_MIN, INT32_MIN},
+            TPoint{INT32_MAX - w - 31, INT32_MIN + 5}}) {
+        const TCoverage far = run(base, corner.X, corner.Y, op);
+        ASSERT_EQ(far.Box(), (TRect{corner.X, corner.Y, corner.X + w, corner.Y + h})) << op;
+        ASSERT_EQ(far.Values(), home.Values()) << "operation " << op << " at " << corner.X;
+        UniqueRgn region(far.Region());
+        ASSERT_EQ(gdi::PtInRegion(region.get(), corner.X + w - 1, corner.Y + h - 1) != 0,
+                  home.At(w - 1, h - 1) >= 128);
+      }
+    }
   }
 }
 
