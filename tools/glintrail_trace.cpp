@@ -40,6 +40,19 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
+void Complain(const char* what, const std::string& name, int error) {
+  std::fprintf(stderr, "glintrail-trace: cannot %s %s: %s\n", what, name.c_str(),
+               std::strerror(error));
+}
+
+// Prints a text asked for (--help, --version); a stream that cannot take it is told.
+int Print(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  Complain("write", "standard output", errno != 0 ? errno : EIO);
+  return 1;
+}
+
 // The value of an option that takes one, from "--name=value" or the next argument.
 bool TakeValue(int argc, char** argv, int& i, std::string_view& value) {
   const std::string_view arg = argv[i];
@@ -66,11 +79,9 @@ int Parse(int argc, char** argv, Options& options) {
     if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return Print(kUsage);
     } else if (arg == "--version") {
-      std::printf("glintrail-trace %s\n", GLINTRAIL_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return Print(std::string("glintrail-trace ") + GLINTRAIL_VERSION + "\n");
     } else {
       std::string_view value;
       const std::string_view name = arg.substr(0, arg.find('='));
@@ -95,11 +106,6 @@ int Parse(int argc, char** argv, Options& options) {
   return -1;
 }
 
-void Complain(const char* what, const std::string& name, int error) {
-  std::fprintf(stderr, "glintrail-trace: cannot %s %s: %s\n", what, name.c_str(),
-               std::strerror(error));
-}
-
 // Writes the text and says why when it cannot: a missing folder, a full device (which often
 // shows only at the flush or the close).
 bool Write(const std::string& target, const std::string& text) {
@@ -121,16 +127,6 @@ bool Write(const std::string& target, const std::string& text) {
   return ok;
 }
 
-// The whole of standard input, or false with the reason told.
-bool ReadStandardInput(std::vector<std::uint8_t>& bytes) {
-  std::uint8_t buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  if (!std::ferror(stdin)) return true;
-  Complain("read", "standard input", errno);
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,10 +134,9 @@ int main(int argc, char** argv) {
   if (const int status = Parse(argc, argv, options); status >= 0) return status;
   vcl::TMaskPicture mask;
   const bool fromStdin = options.mask == "-";
-  std::vector<std::uint8_t> input;
-  if (fromStdin && !ReadStandardInput(input)) return 1;
   try {
-    mask = fromStdin ? vcl::LoadMaskPicture(input) : vcl::LoadMaskPicture(options.mask);
+    mask = fromStdin ? vcl::LoadMaskPicture(vcl::ReadPictureStream(stdin, "standard input"))
+                     : vcl::LoadMaskPicture(options.mask);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "glintrail-trace: cannot read %s: %s\n",
                  fromStdin ? "standard input" : options.mask.c_str(), e.what());

@@ -114,6 +114,15 @@ TEST_F(TraceToolTest, FailuresSayWhatWentWrongWithTheirOwnStatus) {
        "cannot read " + dir.string() + ": Cannot read file \"" + dir.string() +
            "\": Is a directory"},
       {"- < /dev/null", 1, "cannot read standard input: Picture is not valid"},
+      // Endless streams stop at once when they cannot be a picture.
+      {"/dev/zero", 1,
+       "cannot read /dev/zero: Cannot read file \"/dev/zero\": Picture is not valid"},
+      {"- < /dev/zero", 1,
+       "cannot read standard input: Cannot read standard input: Picture is not"},
+      // What is asked for cannot be printed: the reason is told.
+      {"--help > /dev/full", 1, "cannot write standard output: No space left on device"},
+      {"--version > /dev/full", 1, "cannot write standard output: No space left on device"},
+      {"--help >&-", 1, "cannot write standard output: Bad file descriptor"},
       {"--threshold=x " + kData + "/mask-alpha.png", 2,
        "the threshold must be a whole number from 0 to 255, not \"x\""},
       {"--svg= " + kData + "/mask-alpha.png", 2, "--svg needs a file"},

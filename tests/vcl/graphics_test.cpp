@@ -296,6 +296,42 @@ TEST_F(GraphicsTest, AFolderIsNotAPicture) {
   }
 }
 
+// Streams are read to their end, but never without bound: what cannot begin a picture stops at
+// its first bytes, and a stream that goes on past the limit stops there.
+TEST_F(GraphicsTest, PictureStreamsStopWhereNoPictureCanBe) {
+  const auto message = [](auto&& read) {
+    try {
+      read();
+    } catch (const EInvalidGraphic& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  // An endless device that is no picture: refused at its first bytes.
+  std::FILE* zero = std::fopen("/dev/zero", "rb");
+  ASSERT_NE(zero, nullptr);
+  EXPECT_NE(message([&] {
+              ReadPictureStream(zero, "the zeros");
+            }).find("Cannot read the zeros: Picture is not valid"),
+            std::string::npos);
+  EXPECT_LE(std::ftell(zero), 8);
+  std::fclose(zero);
+  // A PNG's signature and then endless zeros: it stops past the limit.
+  std::FILE* endless = popen("printf '\\211PNG\\r\\n\\032\\n'; cat /dev/zero", "r");
+  ASSERT_NE(endless, nullptr);
+  EXPECT_EQ(message([&] { ReadPictureStream(endless, "the pipe", 1 << 20); }),
+            "Cannot read the pipe: more than 1048576 bytes, larger than any picture file");
+  pclose(endless);
+  // Within the limit, every byte (a picture's signature at the front).
+  std::FILE* file = std::tmpfile();
+  const std::string bytes = std::string("BM") + std::string(200000, 'x');
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  const std::vector<std::uint8_t> read = ReadPictureStream(file, "a file", 200002);
+  EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
+  std::fclose(file);
+}
+
 // Saving reports a full device, which often shows only when the file is closed, and refuses an
 // empty bitmap in either format.
 TEST_F(GraphicsTest, SavingReportsWhatWasNotWritten) {

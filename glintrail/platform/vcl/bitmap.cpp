@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "glintrail/platform/vcl/graphics.h"
 
@@ -136,15 +137,32 @@ std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
   struct stat info {};
   if (::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
     FileError("Cannot read", path, EISDIR);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  if (std::ferror(file.get())) FileError("Cannot read", path, errno);
-  return bytes;
+  return ReadPictureStream(file.get(), "file \"" + path + "\"");
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> ReadPictureStream(std::FILE* stream, const std::string& name,
+                                            std::uint64_t limit) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[1 << 16];
+  // The first read is short: its bytes say at once whether a picture can follow.
+  for (std::size_t want = 8, n; (n = std::fread(buffer, 1, want, stream)) > 0;
+       want = sizeof buffer) {
+    if (bytes.size() + n > limit)
+      throw EInvalidGraphic("Cannot read " + name + ": more than " + std::to_string(limit) +
+                            " bytes, larger than any picture file");
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (!detail::MayBeginPicture(bytes))
+      throw EInvalidGraphic("Cannot read " + name +
+                            ": Picture is not valid: the file is neither a BMP nor a PNG picture");
+  }
+  if (std::ferror(stream)) {
+    const int error = errno;
+    throw EInvalidGraphic("Cannot read " + name + ": " + std::strerror(error));
+  }
+  return bytes;
+}
 
 void TBitmap::LoadFromFile(const std::string& path) {
   LoadFromMemory(ReadPictureFile(path));

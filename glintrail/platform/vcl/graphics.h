@@ -4,6 +4,7 @@
 #include "glintrail/platform/gdi/export.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -231,6 +232,9 @@ class GLINTRAIL_API TBitmap : public TPersistent {
   // The largest picture a file may hold: 2^28 pixels (1 GiB of pixels), at most 2^20 a side.
   static constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
   static constexpr std::uint32_t kMaxSide = std::uint32_t(1) << 20;
+  // The most bytes a picture file is read for (2 GiB: more than the largest picture takes, a
+  // 16-bit RGBA PNG of kMaxPixels stored uncompressed), so that an endless stream stops.
+  static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(1) << 31;
 
   // BMP (uncompressed or bit fields; 1, 4, 8, 16, 24 and 32 bits; both header kinds) and PNG.
   // A damaged, truncated or oversized file throws EInvalidGraphic and leaves the bitmap as it
@@ -263,6 +267,12 @@ struct GLINTRAIL_API TMaskPicture {
   std::vector<std::uint8_t> Values;
 };
 GLINTRAIL_API TMaskPicture LoadMaskPicture(const std::string& path);
+// A picture file's bytes from an open stream (standard input, a pipe, a device), read to its
+// end. It stops, throwing EInvalidGraphic that says why, as soon as the bytes cannot begin a PNG
+// or BMP file, past `limit` bytes (TBitmap::kMaxFileBytes unless told), or at a read error (with
+// the system's reason); `name` says which stream in the message.
+GLINTRAIL_API std::vector<std::uint8_t> ReadPictureStream(
+    std::FILE* stream, const std::string& name, std::uint64_t limit = TBitmap::kMaxFileBytes);
 // The same from a file's bytes already in memory.
 GLINTRAIL_API TMaskPicture LoadMaskPicture(std::span<const std::uint8_t> bytes);
 

@@ -3,6 +3,7 @@
 // ends in EInvalidGraphic before anything large is allocated.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "glintrail/platform/vcl/picture_files_p.h"
@@ -166,8 +167,18 @@ std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface) {
   return out;
 }
 
+namespace {
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+}
+
+bool MayBeginPicture(std::span<const std::uint8_t> bytes) {
+  const std::size_t png = std::min<std::size_t>(bytes.size(), 8);
+  const std::size_t bmp = std::min<std::size_t>(bytes.size(), 2);
+  return std::memcmp(bytes.data(), kPngSignature, png) == 0 ||
+         std::memcmp(bytes.data(), "BM", bmp) == 0;
+}
+
 gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool* alpha) {
-  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   bool hasAlpha = false;
   gdi::HBITMAP bitmap = nullptr;
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)

@@ -16,6 +16,10 @@ namespace glintrail::vcl::detail {
 // *alpha says whether the file has one.
 gdi::HBITMAP DecodePicture(std::span<const std::uint8_t> bytes, bool* alpha = nullptr);
 
+// Whether these first bytes of a file can begin a PNG or BMP picture (fewer than a signature's
+// bytes may still).
+bool MayBeginPicture(std::span<const std::uint8_t> bytes);
+
 // The BMP decoder behind DecodePicture; alpha says whether the file has an alpha channel.
 gdi::HBITMAP DecodeBmp(std::span<const std::uint8_t> bytes, bool& alpha);
 
