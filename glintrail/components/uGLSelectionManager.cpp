@@ -418,6 +418,22 @@ void TSelectionManager::LoadCoverage(TCoverage piece, TSelectionMode mode) {
   ChangeCoverage(std::move(fresh));
 }
 
+void TSelectionManager::RestoreSelection(HRGN region, const TCoverage* coverage) {
+  HRGN copy = nullptr;
+  if (coverage != nullptr)
+    copy = coverage->Region();
+  else
+    CopyRegion(copy, region);
+  gdi::UniqueRgn fresh(copy);
+  BeginChange(true);
+  FCoverage = coverage != nullptr ? std::make_unique<TCoverage>(*coverage) : nullptr;
+  ReplaceRegion(fresh.release());
+  Rebuild(FZoomFactor, FZoomFactor >= 0);
+  UpdateTimer();
+  EndChange();
+  if (OnSelectionChange) OnSelectionChange(this, FRegion);
+}
+
 bool TSelectionManager::GrowSelection(std::int32_t n) {
   return Modify(GrowRegion, &TCoverage::Grow, n, true);
 }

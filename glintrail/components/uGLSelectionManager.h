@@ -91,6 +91,12 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // The same for a piece already made (an antialiased shape, say).
   void LoadCoverage(TCoverage piece, TSelectionMode mode);
 
+  // Makes the selection exactly this region, or this coverage (and its region), whatever the
+  // bounds: what a history step gives back, where a selection moved past the bounds keeps what
+  // lies beyond them. nullptr for both leaves no selection. One change, with the erase, rebuild
+  // and event of LoadRegion; the arguments stay the caller's.
+  void RestoreSelection(HRGN region, const TCoverage* coverage);
+
   // The drawing bounds' box (empty without bounds).
   TRect BoundsBox() const;
 

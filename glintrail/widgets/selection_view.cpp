@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -65,12 +67,13 @@ gdi::UniqueRgn FromQRegion(const QRegion& region) {
                                              reinterpret_cast<const gdi::RGNDATA*>(data.data())));
 }
 
-// Translucent red over what is not selected: the quick mask's view of a pixel.
-QRgb UnderQuickMask(QRgb rgba, int selected) {
-  const int veil = (255 - selected) / 2;  // half opaque where nothing is selected
-  const auto mix = [veil](int c, int red) { return (c * (255 - veil) + red * veil + 127) / 255; };
-  return qRgba(mix(qRed(rgba), 255), mix(qGreen(rgba), 0), mix(qBlue(rgba), 0),
-               std::max(qAlpha(rgba), veil));
+// The veil's colour over what is not selected, as opaque there as its alpha says: the quick
+// mask's view of a pixel.
+QRgb UnderQuickMask(QRgb rgba, int selected, QRgb colour) {
+  const int veil = ((255 - selected) * qAlpha(colour) + 127) / 255;
+  const auto mix = [veil](int c, int v) { return (c * (255 - veil) + v * veil + 127) / 255; };
+  return qRgba(mix(qRed(rgba), qRed(colour)), mix(qGreen(rgba), qGreen(colour)),
+               mix(qBlue(rgba), qBlue(colour)), std::max(qAlpha(rgba), veil));
 }
 
 // The picture as the view shows it: a bitmap (the picture at its own size, or reduced) drawn
@@ -185,6 +188,10 @@ struct SelectionView::Parts {
   CombineMode combineMode = CombineMode::Replace;
   QString changeName;  // what the change under way is called in the history
   bool quickMask = false;
+  QColor quickMaskColor{255, 0, 0, 128};
+  bool showing = false;  // the picture is being shown anew: the selection stays
+  bool pointerOnPicture = false;
+  QPoint lastScroll;
 
   // The history: the selection after the last step, and the steps either way.
   struct Entry {
@@ -243,7 +250,7 @@ struct SelectionView::Parts {
       auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
       const uchar* selected = mask.constScanLine(y);
       for (int x = 0; x < out.width(); ++x)
-        row[x] = UnderQuickMask(row[x], selected[x]);
+        row[x] = UnderQuickMask(row[x], selected[x], quickMaskColor.rgba());
     }
     return out;
   }
@@ -267,14 +274,17 @@ class SelectionView::Step : public QUndoCommand {
   Step(SelectionView* view, std::shared_ptr<const Snapshot> before,
        std::shared_ptr<const Snapshot> after, const QString& text)
       : QUndoCommand(text), view_(view), before_(std::move(before)), after_(std::move(after)) {}
-  void undo() override { view_->Restore(*before_); }
+  // A step of a view that is gone does nothing.
+  void undo() override {
+    if (view_) view_->Restore(*before_);
+  }
   void redo() override {
-    if (pushed_) view_->Restore(*after_);
+    if (pushed_ && view_) view_->Restore(*after_);
     pushed_ = true;  // pushing calls redo: the change is already made
   }
 
  private:
-  SelectionView* view_;
+  QPointer<SelectionView> view_;
   std::shared_ptr<const Snapshot> before_, after_;
   bool pushed_ = false;
 };
@@ -286,7 +296,9 @@ void SelectionView::Parts::ShowPicture() {
   const int s = Scale();
   shownScale = s;
   view->Surface().SetDeviceResolution(s > 0);
+  showing = true;  // a new zoom redraws the selection; it does not change it
   control->SetZoomFactor(s > 0 ? s - 1 : s + 1);
+  showing = false;
   vcl::TBitmap& bitmap = picture->Picture();
   if (s > 0) {
     bitmap.SetSize(shown.width(), shown.height());
@@ -331,6 +343,7 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   p.control->SetRunEngine(true);
   p.manager->DrawOnChange = true;  // no blink: the outline is back in the same frame
   p.manager->OnSelectionChange = [this](vcl::TObject*, HRGN) {
+    if (parts_->showing) return;
     Changed(parts_->changeName.isEmpty() ? tr("Selection Change") : parts_->changeName);
   };
   p.creator->OnSelectionChange = [this](vcl::TObject*, HRGN piece) {
@@ -363,10 +376,20 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   p.view = new ScrollBoxView(*p.box, this);
   p.view->Surface().installEventFilter(this);
   p.view->Surface().setMouseTracking(true);
+  // The view takes the focus by a click or the host's setFocus(); the keys reach the surface,
+  // whose events this view filters.
+  setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(&p.view->Surface());
   setAccessibleName(tr("Picture selection"));
   setAccessibleDescription(
       tr("A picture with a selection: drag to select (Shift adds, Ctrl cuts out, both "
          "intersect), drag inside to move, arrow keys nudge the selection"));
+  // The scroll bars move with the wheel, a drag of theirs or setScroll: each a new position.
+  for (QScrollBar* bar : {p.view->horizontalScrollBar(), p.view->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      const QPoint now = scroll();
+      if (now != parts_->lastScroll) emit scrollChanged(parts_->lastScroll = now);
+    });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(p.view);
@@ -390,19 +413,17 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if ((wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
       // One step about the pointer: the picture position under it stays under it.
-      const QPointF pointer = surface->mapTo(this, wheel->position());
-      const QPointF before = PicturePosition(pointer);
-      setZoom(p.zoom + (wheel->angleDelta().y() > 0 ? 1 : -1));
-      const QPointF drift = (mapFromPicture(before) - pointer) * surface->SurfaceScale();
-      setScroll(scroll() + drift.toPoint());
+      ZoomAbout(surface->mapTo(this, wheel->position()),
+                p.zoom + (wheel->angleDelta().y() > 0 ? 1 : -1));
       return true;
     }
   }
   if (type == QEvent::MouseMove) {
     const QPoint at =
         mapToPicture(surface->mapTo(this, static_cast<QMouseEvent*>(event)->position()));
-    if (QRect(QPoint(0, 0), p.image.size()).contains(at)) emit pointerMoved(at);
+    PointerAt(at, QRect(QPoint(0, 0), p.image.size()).contains(at));
   }
+  if (type == QEvent::Leave) PointerAt({}, false);
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (p.wand && (press || type == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -457,6 +478,29 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void SelectionView::PointerAt(QPoint pixel, bool overPicture) {
+  Parts& p = *parts_;
+  if (overPicture) emit pointerMoved(pixel);
+  if (std::exchange(p.pointerOnPicture, overPicture) && !overPicture) emit pointerLeft();
+}
+
+void SelectionView::ZoomAbout(QPointF at, int zoom) {
+  const QPointF before = PicturePosition(at);
+  setZoom(zoom);
+  const QPointF drift = (mapFromPicture(before) - at) * parts_->view->Surface().SurfaceScale();
+  setScroll(scroll() + drift.toPoint());
+}
+
+void SelectionView::zoomIn() {
+  const SurfaceView& surface = parts_->view->Surface();
+  ZoomAbout(surface.mapTo(this, QRectF(surface.rect()).center()), parts_->zoom + 1);
+}
+
+void SelectionView::zoomOut() {
+  const SurfaceView& surface = parts_->view->Surface();
+  ZoomAbout(surface.mapTo(this, QRectF(surface.rect()).center()), parts_->zoom - 1);
+}
+
 void SelectionView::WandClick(QPoint pixel, Qt::KeyboardModifiers keys) {
   Parts& p = *parts_;
   const QImage& image = p.image;
@@ -493,12 +537,11 @@ void SelectionView::Changed(const QString& name) {
 void SelectionView::Restore(const Snapshot& selection) {
   Parts& p = *parts_;
   p.restoring = true;
-  if (selection.coverage) {
-    p.manager->LoadCoverage(*selection.coverage, smReplace);
-  } else {
-    gdi::UniqueRgn region(FromQRegion(selection.region));
-    p.manager->LoadRegion(selection.region.isEmpty() ? nullptr : region.get(), {});
-  }
+  // Exactly as it was: a selection nudged past the picture's edge keeps what lies beyond.
+  gdi::UniqueRgn region(FromQRegion(selection.region));
+  p.manager->RestoreSelection(
+      selection.region.isEmpty() && !selection.coverage ? nullptr : region.get(),
+      selection.coverage.get());
   p.recorded = std::make_shared<const Snapshot>(selection);  // reports the change
   p.restoring = false;
 }
@@ -540,10 +583,13 @@ int SelectionView::historyLimit() const {
 
 void SelectionView::setHistoryLimit(int steps) {
   Parts& p = *parts_;
-  p.historyLimit = std::max(0, steps);
+  steps = std::max(0, steps);
+  if (std::exchange(p.historyLimit, steps) == steps) return;
+  const bool could = !p.undoSteps.empty();
   while (int(p.undoSteps.size()) > p.historyLimit)
     p.undoSteps.pop_front();
-  if (p.undoSteps.empty()) emit canUndoChanged(false);
+  if (could && p.undoSteps.empty() && p.stack == nullptr) emit canUndoChanged(false);
+  emit historyLimitChanged(steps);
 }
 
 void SelectionView::setUndoStack(QUndoStack* stack) {
@@ -616,6 +662,8 @@ qreal SelectionView::selectedCoverage() const {
 
 QImage SelectionView::selectedImage(bool crop) const {
   const QImage& image = parts_->image;
+  const TCoverage* soft = parts_->manager->GetCoverage();
+  if (soft != nullptr ? soft->Sum() == 0 : selectedPixelCount() == 0) return {};
   QImage out(image.size(), QImage::Format_ARGB32);
   out.fill(Qt::transparent);
   QRect bounds = selectionBounds();
@@ -719,52 +767,67 @@ SelectionView::Shape SelectionView::shape() const {
 }
 void SelectionView::setShape(Shape shape) {
   Parts& p = *parts_;
+  const Shape was = this->shape();
   p.wand = shape == Shape::MagicWand;
   if (p.creator->Creating()) p.creator->CancelCreation();
   p.creator->SelectionShapeType =
       p.wand ? ssRectangle : TSelectionShapeType(std::clamp(int(shape), 0, int(ssPolygonLasso)));
+  if (this->shape() != was) emit shapeChanged(this->shape());
 }
 SelectionView::CombineMode SelectionView::combineMode() const {
   return parts_->combineMode;
 }
 void SelectionView::setCombineMode(CombineMode mode) {
-  parts_->combineMode = mode;
+  if (std::exchange(parts_->combineMode, mode) != mode) emit combineModeChanged(mode);
 }
 int SelectionView::tolerance() const {
   return parts_->tolerance;
 }
 void SelectionView::setTolerance(int tolerance) {
-  parts_->tolerance = std::clamp(tolerance, 0, 255);
+  tolerance = std::clamp(tolerance, 0, 255);
+  if (std::exchange(parts_->tolerance, tolerance) != tolerance) emit toleranceChanged(tolerance);
 }
 bool SelectionView::contiguous() const {
   return parts_->contiguous;
 }
 void SelectionView::setContiguous(bool contiguous) {
-  parts_->contiguous = contiguous;
+  if (std::exchange(parts_->contiguous, contiguous) != contiguous)
+    emit contiguousChanged(contiguous);
 }
 int SelectionView::pattern() const {
   return int(parts_->manager->LinesPattern());
 }
 void SelectionView::setPattern(int pattern) {
-  parts_->manager->SetLinesPattern(TLinesPattern(std::clamp(pattern, 0, 4)));
+  pattern = std::clamp(pattern, 0, 4);
+  if (pattern == this->pattern()) return;
+  parts_->manager->SetLinesPattern(TLinesPattern(pattern));
+  emit patternChanged(pattern);
 }
 bool SelectionView::reverse() const {
   return parts_->manager->Direction() == dReverse;
 }
 void SelectionView::setReverse(bool reverse) {
+  if (reverse == this->reverse()) return;
   parts_->manager->SetDirection(reverse ? dReverse : dForward);
+  emit reverseChanged(reverse);
 }
 int SelectionView::speed() const {
   return int(parts_->manager->Speed());
 }
 void SelectionView::setSpeed(int milliseconds) {
-  parts_->manager->SetSpeed(std::uint32_t(std::max(0, milliseconds)));
+  milliseconds = std::max(0, milliseconds);
+  if (milliseconds == speed()) return;
+  parts_->manager->SetSpeed(std::uint32_t(milliseconds));
+  emit speedChanged(speed());
 }
 int SelectionView::rounding() const {
   return parts_->creator->RoundValue();
 }
 void SelectionView::setRounding(int percent) {
-  parts_->creator->SetRoundValue(std::uint8_t(std::clamp(percent, 0, 100)));
+  percent = std::clamp(percent, 0, 100);
+  if (percent == rounding()) return;
+  parts_->creator->SetRoundValue(std::uint8_t(percent));
+  emit roundingChanged(percent);
 }
 int SelectionView::zoom() const {
   return parts_->zoom;
@@ -772,8 +835,9 @@ int SelectionView::zoom() const {
 void SelectionView::setZoom(int zoom) {
   zoom = std::clamp(zoom, -15, 15);
   if (zoom == parts_->zoom && parts_->shownScale == parts_->Scale()) return;
-  parts_->zoom = zoom;
+  const bool changed = std::exchange(parts_->zoom, zoom) != zoom;
   parts_->ShowPicture();
+  if (changed) emit zoomChanged(zoom);
 }
 
 void SelectionView::zoomToFit() {
@@ -898,7 +962,7 @@ bool SelectionView::antialias() const {
 }
 
 void SelectionView::setAntialias(bool on) {
-  parts_->creator->Antialias = on;
+  if (std::exchange(parts_->creator->Antialias, on) != on) emit antialiasChanged(on);
 }
 
 bool SelectionView::quickMask() const {
@@ -914,6 +978,19 @@ void SelectionView::setQuickMask(bool on) {
   if (on) p.manager->ClearAll(false);
   p.ShowPicture();
   if (!on) p.manager->TimerTick(nullptr);
+  emit quickMaskChanged(on);
+}
+
+QColor SelectionView::quickMaskColor() const {
+  return parts_->quickMaskColor;
+}
+
+void SelectionView::setQuickMaskColor(const QColor& color) {
+  Parts& p = *parts_;
+  if (color == p.quickMaskColor) return;
+  p.quickMaskColor = color;
+  if (p.quickMask) p.ShowPicture();
+  emit quickMaskColorChanged(color);
 }
 
 }  // namespace glintrail::qt

@@ -3,6 +3,7 @@
 // components, wires them in the one right order, and speaks Qt's types.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPainterPath>
 #include <QRegion>
@@ -17,19 +18,22 @@ namespace glintrail::qt {
 
 class GLINTRAIL_API SelectionView : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(Shape shape READ shape WRITE setShape)
-  Q_PROPERTY(CombineMode combineMode READ combineMode WRITE setCombineMode)
-  Q_PROPERTY(int tolerance READ tolerance WRITE setTolerance)
-  Q_PROPERTY(bool contiguous READ contiguous WRITE setContiguous)
-  Q_PROPERTY(int historyLimit READ historyLimit WRITE setHistoryLimit)
-  Q_PROPERTY(int pattern READ pattern WRITE setPattern)
-  Q_PROPERTY(bool reverse READ reverse WRITE setReverse)
-  Q_PROPERTY(int speed READ speed WRITE setSpeed)
-  Q_PROPERTY(int rounding READ rounding WRITE setRounding)
-  Q_PROPERTY(int zoom READ zoom WRITE setZoom)
-  Q_PROPERTY(QPoint scroll READ scroll WRITE setScroll)
-  Q_PROPERTY(bool antialias READ antialias WRITE setAntialias)
-  Q_PROPERTY(bool quickMask READ quickMask WRITE setQuickMask)
+  Q_PROPERTY(Shape shape READ shape WRITE setShape NOTIFY shapeChanged)
+  Q_PROPERTY(
+      CombineMode combineMode READ combineMode WRITE setCombineMode NOTIFY combineModeChanged)
+  Q_PROPERTY(int tolerance READ tolerance WRITE setTolerance NOTIFY toleranceChanged)
+  Q_PROPERTY(bool contiguous READ contiguous WRITE setContiguous NOTIFY contiguousChanged)
+  Q_PROPERTY(int historyLimit READ historyLimit WRITE setHistoryLimit NOTIFY historyLimitChanged)
+  Q_PROPERTY(int pattern READ pattern WRITE setPattern NOTIFY patternChanged)
+  Q_PROPERTY(bool reverse READ reverse WRITE setReverse NOTIFY reverseChanged)
+  Q_PROPERTY(int speed READ speed WRITE setSpeed NOTIFY speedChanged)
+  Q_PROPERTY(int rounding READ rounding WRITE setRounding NOTIFY roundingChanged)
+  Q_PROPERTY(int zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+  Q_PROPERTY(QPoint scroll READ scroll WRITE setScroll NOTIFY scrollChanged)
+  Q_PROPERTY(bool antialias READ antialias WRITE setAntialias NOTIFY antialiasChanged)
+  Q_PROPERTY(bool quickMask READ quickMask WRITE setQuickMask NOTIFY quickMaskChanged)
+  Q_PROPERTY(QColor quickMaskColor READ quickMaskColor WRITE setQuickMaskColor NOTIFY
+                 quickMaskColorChanged)
 
  public:
   // The tools. The drag shapes and the lassos are drawn with the pointer; the polygon lasso takes
@@ -105,6 +109,10 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void setAntialias(bool on);
   bool quickMask() const;
   void setQuickMask(bool on);
+  // The quick mask's veil over what is not selected: its colour, and by its alpha how opaque it
+  // is there (a partly selected pixel gets a lighter veil). Red at half opacity by default.
+  QColor quickMaskColor() const;
+  void setQuickMaskColor(const QColor& color);
 
   // The selection in picture coordinates: as a region, as its outline (odd-even filled), and as
   // an alpha mask of the picture's size (how much of each pixel is selected, 0 to 255).
@@ -119,7 +127,9 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // The selection's bounding rectangle (empty without one), its pixels counted in 64 bits (a
   // soft selection's pixels selected 50 % or more), how many pixels' worth it selects (the sum of
   // the mask over 255), and the picture's selected pixels (ARGB, their alpha scaled by the mask,
-  // transparent elsewhere), cut to the bounds when crop.
+  // transparent elsewhere), cut when crop to the selection's bounds within the picture: for a
+  // soft selection the box of every pixel it selects at all, which may be wider than
+  // selectionBounds() (the pixels selected 50 % or more). A null image when nothing is selected.
   QRect selectionBounds() const;
   qint64 selectedPixelCount() const;
   qreal selectedCoverage() const;
@@ -155,19 +165,41 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // A Gaussian blur of the selection's edge (sigma = radius / 2); false for a radius that is not
   // positive, or without a selection.
   bool feather(qreal radius);
-  // The largest zoom at which the whole picture fits the view.
+  // The largest zoom at which the whole picture fits the view; one zoom step in or out, the
+  // picture position at the view's centre staying there (setZoom keeps the top left corner).
   void zoomToFit();
+  void zoomIn();
+  void zoomOut();
   void undo();
   void redo();
 
  signals:
   // After every change of the selection: a new shape, an add, a cut, a move, select all,
-  // invert, clear, an undo or a redo.
+  // invert, clear, an undo or a redo. A zoom, a scroll or a new screen does not change the
+  // selection and does not emit it.
   void selectionChanged();
-  // The picture pixel under the pointer as it moves over the picture's area.
+  // The picture pixel under the pointer as it moves over the picture's area; pointerLeft once
+  // when it leaves that area (off the picture, or out of the view).
   void pointerMoved(QPoint picturePixel);
+  void pointerLeft();
   void canUndoChanged(bool canUndo);
   void canRedoChanged(bool canRedo);
+  // The properties' changes, emitted when a value really changes (by a setter, the wheel or the
+  // scroll bars).
+  void shapeChanged(SelectionView::Shape shape);
+  void combineModeChanged(SelectionView::CombineMode mode);
+  void toleranceChanged(int tolerance);
+  void contiguousChanged(bool contiguous);
+  void historyLimitChanged(int steps);
+  void patternChanged(int pattern);
+  void reverseChanged(bool reverse);
+  void speedChanged(int milliseconds);
+  void roundingChanged(int percent);
+  void zoomChanged(int zoom);
+  void scrollChanged(QPoint position);
+  void antialiasChanged(bool on);
+  void quickMaskChanged(bool on);
+  void quickMaskColorChanged(const QColor& color);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -187,6 +219,10 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void WandClick(QPoint picturePixel, Qt::KeyboardModifiers keys);
   // The picture position (fractional) under a widget position.
   QPointF PicturePosition(QPointF widgetPosition) const;
+  // Zooms to the zoom, the picture position under the widget position staying under it.
+  void ZoomAbout(QPointF widgetPosition, int zoom);
+  // The pointer over the picture's area (or not): pointerMoved or pointerLeft.
+  void PointerAt(QPoint picturePixel, bool overPicture);
   std::unique_ptr<Parts> parts_;
 };
 

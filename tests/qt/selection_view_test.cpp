@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
@@ -28,6 +29,7 @@ class SelectionViewTest : public ::testing::Test {
     view->setImage(picture);
     view->resize(200, 160);
     view->show();
+    Activate();
     surface = view->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively);
     // The widget that takes the pointer: the innermost one with mouse tracking.
     for (QWidget* w : view->findChildren<QWidget*>())
@@ -66,9 +68,17 @@ class SelectionViewTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
   void Click(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) { Stroke({at}, keys); }
+  // A key as the keyboard sends it: to the widget that has the focus (after a click on the
+  // view or its setFocus()).
   void Key(int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    QTest::keyClick(surface, Qt::Key(key), keys);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "no widget has the keyboard focus";
+    QTest::keyClick(focused, Qt::Key(key), keys);
     QCoreApplication::processEvents();
+  }
+  void Activate() {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
   }
   // Two colours: the wand's left half and right half.
   void TwoHalves() {
@@ -113,7 +123,7 @@ TEST_F(SelectionViewTest, APolygonLassoTakesClicksClosesOnADoubleClickAndEscapeD
   EXPECT_EQ(view->selection(), QRegion(20, 20, 80, 60));
   QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(110, 90));
   QTest::mouseClick(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 90));
-  QTest::keyClick(surface, Qt::Key_Escape);
+  Key(Qt::Key_Escape);  // the clicks gave the view the focus
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 110));
   EXPECT_EQ(spy->count(), 1);  // the dropped lasso changed nothing, the new one goes on
   view->grow(2);
@@ -335,24 +345,87 @@ TEST_F(SelectionViewTest, TheHistoryKeepsItsLimit) {
   EXPECT_EQ(view->selection(), QRegion(2, 2, 10, 10));
 }
 
+// The arrows nudge the selection with the focus a user gives the view: a click on the picture,
+// or the host's setFocus(); the keys go where the application's focus is.
 TEST_F(SelectionViewTest, ArrowKeysNudgeTheSelection) {
-  view->setSelection(QRegion(20, 20, 30, 10));
-  spy->clear();
-  const struct {
-    int key;
-    Qt::KeyboardModifiers keys;
-    QPoint by;
-  } cases[] = {
-      {Qt::Key_Left, Qt::NoModifier, {-1, 0}},     {Qt::Key_Right, Qt::NoModifier, {1, 0}},
-      {Qt::Key_Up, Qt::NoModifier, {0, -1}},       {Qt::Key_Down, Qt::NoModifier, {0, 1}},
-      {Qt::Key_Right, Qt::ShiftModifier, {10, 0}}, {Qt::Key_Up, Qt::ShiftModifier, {0, -10}}};
-  QRegion expected = view->selection();
-  for (const auto& c : cases) {
-    Key(c.key, c.keys);
-    expected.translate(c.by);
-    EXPECT_EQ(view->selection(), expected) << c.key;
+  QImage large(400, 300, QImage::Format_ARGB32);  // larger than the view: it could scroll
+  large.fill(qRgba(40, 90, 200, 255));
+  view->setImage(large);
+  for (const bool byClick : {true, false}) {
+    SCOPED_TRACE(byClick ? "focus by a click" : "focus by setFocus()");
+    view->setSelection(QRegion(20, 20, 30, 10));
+    if (byClick) {
+      view->clearFocus();
+      QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(30, 25));  // inside: no change
+      QCoreApplication::processEvents();
+    } else {
+      QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->clearFocus() : void();
+      view->setFocus();
+    }
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == view.get());
+    spy->clear();
+    const struct {
+      int key;
+      Qt::KeyboardModifiers keys;
+      QPoint by;
+    } cases[] = {
+        {Qt::Key_Left, Qt::NoModifier, {-1, 0}},     {Qt::Key_Right, Qt::NoModifier, {1, 0}},
+        {Qt::Key_Up, Qt::NoModifier, {0, -1}},       {Qt::Key_Down, Qt::NoModifier, {0, 1}},
+        {Qt::Key_Right, Qt::ShiftModifier, {10, 0}}, {Qt::Key_Up, Qt::ShiftModifier, {0, -10}}};
+    QRegion expected = view->selection();
+    const QPoint scrolled = view->scroll();
+    for (const auto& c : cases) {
+      Key(c.key, c.keys);
+      expected.translate(c.by);
+      EXPECT_EQ(view->selection(), expected) << c.key;
+    }
+    EXPECT_EQ(spy->count(), int(std::size(cases)));
+    EXPECT_EQ(view->scroll(), scrolled);  // the arrows nudged, they did not scroll
   }
-  EXPECT_EQ(spy->count(), int(std::size(cases)));
+}
+
+// A history step gives back exactly what the selection was: nudged past the picture's edge, an
+// undo and a redo keep what lies beyond it, and the nudges after go on as without them.
+TEST_F(SelectionViewTest, UndoAndRedoOfANudgePastTheEdgeKeepTheWholeSelection) {
+  for (const bool soft : {false, true}) {
+    SCOPED_TRACE(soft ? "soft" : "plain");
+    view->setSelection(QRegion(3, 10, 20, 15));
+    if (soft) ASSERT_TRUE(view->feather(2));
+    view->setFocus();
+    Key(Qt::Key_Left, Qt::ShiftModifier);  // 7 pixels past the left edge
+    const QRegion nudged = view->selection();
+    const QImage nudgedMask = view->selectionMask();
+    view->undo();
+    view->redo();
+    EXPECT_EQ(view->selection(), nudged);
+    EXPECT_EQ(view->selectionMask(), nudgedMask);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    const QRegion after = view->selection();
+    // The same two nudges with no undo and redo between.
+    view->setSelection(QRegion(3, 10, 20, 15));
+    if (soft) ASSERT_TRUE(view->feather(2));
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(after, view->selection());
+  }
+}
+
+// The host's undo stack may outlive the view: the steps of a view that is gone do nothing.
+TEST_F(SelectionViewTest, StepsOfADeletedViewDoNothing) {
+  QUndoStack stack;
+  view->setUndoStack(&stack);
+  Drag({20, 20}, {60, 50});
+  Drag({70, 60}, {90, 80}, Qt::ShiftModifier);
+  stack.undo();
+  ASSERT_EQ(stack.count(), 2);
+  view.reset();
+  stack.undo();
+  stack.redo();
+  stack.redo();
+  stack.clear();
+  EXPECT_EQ(stack.count(), 0);
 }
 
 TEST_F(SelectionViewTest, TheSelectedPixelsCountedBoundedAndCut) {
@@ -370,6 +443,10 @@ TEST_F(SelectionViewTest, TheSelectedPixelsCountedBoundedAndCut) {
   for (const QRect& r : shown)
     count += qint64(r.width()) * r.height();
   EXPECT_EQ(view->selectedPixelCount(), count);
+  view->clear();
+  EXPECT_TRUE(view->selectedImage().isNull());  // nothing selected: no image
+  EXPECT_TRUE(view->selectedImage(false).isNull());
+  view->setSelection(region);
   const QImage whole = view->selectedImage(false), cut = view->selectedImage();
   ASSERT_EQ(whole.size(), picture.size());
   ASSERT_EQ(cut.size(), shown.boundingRect().size());
@@ -442,6 +519,120 @@ TEST_F(SelectionViewTest, WheelZoomKeepsThePixelUnderThePointerAndZoomToFitFits)
   const QRect shown = view->pictureRect();
   EXPECT_TRUE(QRect(QPoint(0, 0), view->size()).contains(shown)) << view->zoom();
   EXPECT_LT(view->zoom(), 0);
+}
+
+// zoomIn and zoomOut keep the picture position at the view's centre; each zoom is told once by
+// zoomChanged and the scroll by scrollChanged, and neither changes the selection.
+TEST_F(SelectionViewTest, ZoomSlotsKeepTheCentreAndTellTheirChanges) {
+  QImage picture(1200, 900, QImage::Format_ARGB32);
+  picture.fill(qRgb(90, 90, 90));
+  view->setImage(picture);
+  view->setSelection(QRegion(400, 300, 50, 40));
+  view->setScroll(QPoint(300, 200));
+  QCoreApplication::processEvents();
+  spy->clear();
+  QSignalSpy zooms(view.get(), &SelectionView::zoomChanged),
+      scrolls(view.get(), &SelectionView::scrollChanged);
+  const QPointF centre = QRectF(surface->rect()).center();
+  const QPointF middle = surface->mapTo(view.get(), centre);
+  const QPoint under = view->mapToPicture(middle);
+  const std::function<void()> steps[] = {[&] { view->zoomIn(); }, [&] { view->zoomIn(); },
+                                         [&] { view->zoomOut(); }, [&] { view->zoomOut(); },
+                                         [&] { view->zoomOut(); }};
+  for (const auto& step : steps) {
+    step();
+    const QPoint now = view->mapToPicture(middle);
+    const int slack = view->zoom() < 0 ? 1 - view->zoom() : 1;
+    EXPECT_LE(std::abs(now.x() - under.x()), slack) << "zoom " << view->zoom();
+    EXPECT_LE(std::abs(now.y() - under.y()), slack) << "zoom " << view->zoom();
+  }
+  ASSERT_EQ(zooms.count(), 5);
+  EXPECT_EQ(zooms.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(zooms.at(4).at(0).toInt(), -1);
+  EXPECT_GE(scrolls.count(), 1);
+  EXPECT_EQ(scrolls.last().at(0).toPoint(), view->scroll());
+  view->setZoom(view->zoom());  // the same zoom: nothing to tell
+  EXPECT_EQ(zooms.count(), 5);
+  EXPECT_EQ(spy->count(), 0);  // the selection never changed
+  EXPECT_EQ(view->selection(), QRegion(400, 300, 50, 40));
+}
+
+// Every property tells its change once, with the new value, and not a setting that changes
+// nothing; the property system knows each signal.
+TEST_F(SelectionViewTest, PropertiesNotifyTheirChanges) {
+  const struct {
+    const char* name;
+    QVariant value;
+  } cases[] = {
+      {"shape", QVariant::fromValue(SelectionView::Shape::Lasso)},
+      {"combineMode", QVariant::fromValue(SelectionView::CombineMode::Add)},
+      {"tolerance", 60},
+      {"contiguous", false},
+      {"historyLimit", 5},
+      {"pattern", 3},
+      {"reverse", true},
+      {"speed", 250},
+      {"rounding", 40},
+      {"zoom", 2},
+      {"scroll", QPoint(0, 0)},
+      {"antialias", true},
+      {"quickMask", true},
+      {"quickMaskColor", QColor(0, 0, 255, 200)},
+  };
+  const QMetaObject* meta = view->metaObject();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QMetaProperty property = meta->property(meta->indexOfProperty(c.name));
+    ASSERT_TRUE(property.hasNotifySignal());
+    QSignalSpy told(view.get(), property.notifySignal());
+    ASSERT_TRUE(told.isValid());
+    const bool same = view->property(c.name) == c.value;
+    ASSERT_TRUE(view->setProperty(c.name, c.value));
+    EXPECT_EQ(view->property(c.name), c.value);
+    EXPECT_EQ(told.count(), same ? 0 : 1);
+    if (!same) EXPECT_EQ(told.at(0).at(0), c.value);
+    view->setProperty(c.name, c.value);  // again: no change
+    EXPECT_EQ(told.count(), same ? 0 : 1);
+  }
+}
+
+// The quick mask's veil takes the colour set, as opaque as its alpha where nothing is selected.
+TEST_F(SelectionViewTest, TheQuickMaskVeilsInItsColour) {
+  view->setSelection(QRegion(0, 0, 80, 120));
+  view->setQuickMaskColor(QColor(0, 255, 0, 255));  // green, wholly opaque
+  view->setQuickMask(true);
+  QCoreApplication::processEvents();
+  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto at = [&](int x, int y) {
+    const QPointF p = view->mapFromPicture(QPointF(x + 0.5, y + 0.5)) * view->devicePixelRatioF();
+    return shot.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+  };
+  EXPECT_EQ(at(120, 60), qRgb(0, 255, 0));   // not selected: all veil
+  EXPECT_EQ(at(40, 60), qRgb(40, 90, 200));  // selected: the picture
+}
+
+// pointerMoved follows the pointer over the picture; pointerLeft says once that it left it.
+TEST_F(SelectionViewTest, ThePointerLeavingThePictureIsTold) {
+  QSignalSpy moved(view.get(), &SelectionView::pointerMoved),
+      left(view.get(), &SelectionView::pointerLeft);
+  const auto move = [&](QPointF at) {
+    QMouseEvent event(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(surface, &event);
+  };
+  move(view->mapFromPicture({10.5, 10.5}));
+  move(view->mapFromPicture({11.5, 10.5}));
+  EXPECT_EQ(moved.count(), 2);
+  EXPECT_EQ(moved.last().at(0).toPoint(), QPoint(11, 10));
+  EXPECT_EQ(left.count(), 0);
+  move(view->mapFromPicture({170.5, 10.5}));  // beyond the picture's right edge
+  move(view->mapFromPicture({180.5, 10.5}));
+  EXPECT_EQ(left.count(), 1);
+  EXPECT_EQ(moved.count(), 2);
+  move(view->mapFromPicture({20.5, 20.5}));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(surface, &leave);
+  EXPECT_EQ(left.count(), 2);
 }
 
 TEST_F(SelectionViewTest, PictureFilesByFormat) {

@@ -172,6 +172,10 @@ ScrollBoxView::ScrollBoxView(vcl::TScrollBox& box, QWidget* parent)
     : QAbstractScrollArea(parent), box_(box), surface_(new SurfaceView(box)) {
   setViewport(surface_);
   setFrameShape(QFrame::NoFrame);
+  // The keyboard focus goes to the surface, which sends keys to the control: the area would
+  // take the arrows to scroll (a viewport hands its focus to its area unless told otherwise).
+  surface_->setFocusProxy(nullptr);
+  setFocusProxy(surface_);
 }
 
 void ScrollBoxView::SyncScrollBars() {
