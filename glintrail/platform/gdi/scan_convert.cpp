@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "glintrail/platform/gdi/region.h"
 
@@ -145,42 +146,50 @@ void SpansOfRow(std::vector<Crossing>& crossings, int fillMode, std::vector<std:
   }
 }
 
+// Calls f(a, b) for every edge of the polygons that crosses a row (a polygon needs three points).
+template <class F>
+void ForEachEdge(const TPoint* points, const int* counts, int polygons, F&& f) {
+  const TPoint* polygon = points;
+  for (int p = 0; p < polygons; ++p) {
+    const int n = counts[p];
+    if (n >= 3)
+      for (int i = 0; i < n; ++i) {
+        const TPoint a = polygon[i], b = polygon[(i + 1) % n];
+        if (a.Y != b.Y) f(a, b);
+      }
+    polygon += n;
+  }
+}
+
 }  // namespace
 
 bool ScanConvertPolygons(const TPoint* points, const int* counts, int polygons, int fillMode,
                          std::vector<pixman_box32_t>& boxes, const TRect* rows) {
+  const std::int64_t firstRow = rows != nullptr ? rows->Top : INT64_MIN;
+  const std::int64_t lastRow = rows != nullptr ? rows->Bottom : INT64_MAX;
+  // Each band starts where some edge's crossing pixel changes, and an edge's changes are at most
+  // its rows and its width: a polygon that could need more boxes than allowed is refused from
+  // its points alone, before any edge is built or sorted.
+  std::uint64_t changes = 0;
+  ForEachEdge(points, counts, polygons, [&](TPoint a, TPoint b) {
+    const std::int64_t visible = std::min<std::int64_t>(std::max(a.Y, b.Y), lastRow) -
+                                 std::max<std::int64_t>(std::min(a.Y, b.Y), firstRow);
+    const std::int64_t width = std::abs(std::int64_t(b.X) - a.X);
+    if (visible > 0) changes += std::uint64_t(std::min(visible, width + 1));
+  });
+  if (changes > kMaxScanBoxes) return false;
+
   std::vector<Edge> edges;
   std::vector<std::int32_t> events;
-  const TPoint* polygon = points;
-  for (int p = 0; p < polygons; ++p) {
-    const int n = counts[p];
-    if (n >= 3) {
-      for (int i = 0; i < n; ++i) {
-        const TPoint a = polygon[i], b = polygon[(i + 1) % n];
-        if (a.Y == b.Y) continue;
-        edges.push_back(MakeEdge(a, b));
-        events.push_back(edges.back().yTop);
-        events.push_back(edges.back().yBottom);
-      }
-    }
-    polygon += n;
-  }
+  ForEachEdge(points, counts, polygons, [&](TPoint a, TPoint b) {
+    edges.push_back(MakeEdge(a, b));
+    events.push_back(edges.back().yTop);
+    events.push_back(edges.back().yBottom);
+  });
   std::sort(edges.begin(), edges.end(),
             [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
   std::sort(events.begin(), events.end());
   events.erase(std::unique(events.begin(), events.end()), events.end());
-  const std::int64_t firstRow = rows != nullptr ? rows->Top : INT64_MIN;
-  const std::int64_t lastRow = rows != nullptr ? rows->Bottom : INT64_MAX;
-  // Each band starts where some edge's crossing pixel changes, and an edge's changes are at most
-  // its rows and its width: a polygon that could need more boxes than allowed is refused before
-  // any work.
-  std::uint64_t changes = 0;
-  for (const Edge& e : edges) {
-    const std::int64_t visible =
-        std::min<std::int64_t>(e.yBottom, lastRow) - std::max<std::int64_t>(e.yTop, firstRow);
-    if (visible > 0) changes += std::uint64_t(std::min(visible, (e.dx < 0 ? -e.dx : e.dx) + 1));
-  }
-  if (changes > kMaxScanBoxes) return false;
 
   BandBuilder bands(boxes);
   std::vector<Edge> active;
