@@ -2,6 +2,10 @@
 // same region from its row runs (the yardstick for "about twice"). Peers are in peers_*.cpp.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+
 #include "glintrail/geometry/uGLRoutines.h"
 #include "masks.h"
 #include "support/reference_tracer.h"
@@ -53,8 +57,43 @@ void BM_LiteralTracer_Blobs(benchmark::State& state) {
   ReportInput(state, input, points);
 }
 
+// A fresh trace (RegionToTPath) costs about the same a rectangle at every size, as the kept
+// tracer (the manager's, its memory kept between traces) does: ns_per_rect over 1024, 2048 and
+// 4096 squares, and the page faults a trace takes (fresh memory touched).
+void BM_TracerPerRect(benchmark::State& state) {
+  const bool noise = state.range(0) != 0, kept = state.range(2) != 0;
+  const Input& input = noise ? NoiseInput(int(state.range(1))) : BlobInput(int(state.range(1)));
+  TOutlineTracer tracer;
+  TPath path;
+  double seconds = 0;
+  long faults = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    if (kept) {
+      tracer.Trace(input.region.get(), path);
+    } else {
+      path = RegionToTPath(input.region.get(), false);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &after);
+    faults += after.ru_minflt - before.ru_minflt;
+    benchmark::DoNotOptimize(path);
+    if (!kept) path = TPath();  // each fresh trace's result is the caller's, then dropped
+  }
+  ReportInput(state, input, path.Points.size());
+  state.counters["ns_per_rect"] =
+      seconds * 1e9 / double(state.iterations()) / double(input.rects.size());
+  state.counters["faults_per_trace"] = double(faults) / double(state.iterations());
+}
+
 BENCHMARK(BM_Tracer_Blobs)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tracer_Noise)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TracerPerRect)
+    ->ArgsProduct({{0, 1}, {1024, 2048, 4096}, {0, 1}})
+    ->ArgNames({"noise", "size", "kept"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanFromRuns_Blobs)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanFromRuns_Noise)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralTracer_Blobs)->Arg(256)->Unit(benchmark::kMicrosecond);

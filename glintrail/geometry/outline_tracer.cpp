@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "glintrail/geometry/band_edges_p.h"
+#include "glintrail/geometry/huge_pages_p.h"
 #include "glintrail/geometry/trace_corners_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/geometry/wrap_int_p.h"
@@ -64,7 +65,7 @@ namespace {
 class OutlineBuilder {
  public:
   explicit OutlineBuilder(detail::TraceCorners& corners)
-      : point_(corners.point.get()), next_(corners.next.get()), type_(corners.type.get()) {}
+      : point_(corners.point), next_(corners.next), type_(corners.type) {}
 
   void Trace(std::span<const Box> boxes, TPath& path) {
     detail::SweepBands<Band>(
@@ -173,6 +174,16 @@ class OutlineBuilder {
 
   // Every corner lies on exactly one loop, so the path has one point per corner.
   void Emit(TPath& path) {
+    if (path.Points.capacity() < std::size_t(count_)) {  // fresh room: huge pages where offered
+      path.Points = {};
+      path.Points.reserve(std::size_t(count_));
+      detail::PreferHugePages(path.Points.data(), path.Points.capacity() * sizeof(TPoint));
+    }
+    if (path.Types.capacity() < std::size_t(count_)) {
+      path.Types = {};
+      path.Types.reserve(std::size_t(count_));
+      detail::PreferHugePages(path.Types.data(), path.Types.capacity());
+    }
     path.Points.resize(std::size_t(count_));
     path.Types.resize(std::size_t(count_));
     std::size_t out = 0;
