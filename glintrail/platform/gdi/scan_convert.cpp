@@ -179,9 +179,12 @@ bool ScanConvertPolygons(const TPoint* points, const int* counts, int polygons, 
   });
   if (changes > kMaxScanBoxes) return false;
 
+  // Only the edges that cross a row asked for are built: a huge figure seen through a few rows
+  // costs what crosses them.
   std::vector<Edge> edges;
   std::vector<std::int32_t> events;
   ForEachEdge(points, counts, polygons, [&](TPoint a, TPoint b) {
+    if (std::max(a.Y, b.Y) <= firstRow || std::min(a.Y, b.Y) >= lastRow) return;
     edges.push_back(MakeEdge(a, b));
     events.push_back(edges.back().yTop);
     events.push_back(edges.back().yBottom);
