@@ -2,13 +2,16 @@
 // held, zoom and scroll, selections set from rectangles at the integer ends, grow, shrink,
 // border, select all, invert, clear, undo and redo, and soft selections (antialiased shapes,
 // feathering, painted masks). After each step the selection's mask (at half, for soft ones),
-// outline and count agree with it pixel for pixel.
+// outline and count agree with it pixel for pixel. A host's undo stack may be set, walked and
+// outlive the view: its steps then do nothing.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QUndoStack>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "fuzz_input.h"
 #include "glintrail/widgets/selection_view.h"
@@ -60,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int width = 8 + int(in.Below(56)), height = 8 + int(in.Below(40));
   QImage picture(width, height, QImage::Format_ARGB32);
   picture.fill(qRgba(40, 90, 200, 255));
-  SelectionView view;
+  QUndoStack stack;  // the host's, made first: it outlives the view
+  auto owned = std::make_unique<SelectionView>();
+  SelectionView& view = *owned;
   view.setImage(picture);
   view.resize(120, 90);
   view.show();
@@ -68,6 +73,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (QWidget* w : view.findChildren<QWidget*>())
     if (w->hasMouseTracking()) surface = w;
   for (int step = 0; step < 24 && !in.Empty(); ++step) {
+    if (in.Below(16) == 0) {  // the host's stack: set or unset, walked, or the view deleted
+      switch (in.Below(4)) {
+        case 0:
+          view.setUndoStack(in.Below(2) != 0 ? &stack : nullptr);
+          break;
+        case 1:
+          stack.undo();
+          break;
+        case 2:
+          stack.redo();
+          break;
+        default:
+          owned.reset();
+          for (int k = 0; k < 6 && !in.Empty(); ++k)
+            in.Below(2) != 0 ? stack.undo() : stack.redo();
+          return 0;
+      }
+      QCoreApplication::processEvents();
+      Check(view, width, height);
+      continue;
+    }
     const QPointF p(int(in.Below(130)) - 5, int(in.Below(100)) - 5);
     const Qt::KeyboardModifiers keys =
         Qt::KeyboardModifiers((in.Below(2) ? Qt::ShiftModifier : Qt::NoModifier) |

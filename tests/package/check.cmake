@@ -84,6 +84,10 @@ run("building the make consumer" "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc
     make -s -C "${WORK_DIR}/make" consumer)
 run("running the make consumer" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
     "${WORK_DIR}/make/consumer")
+run("building the make consumer with an rpath" "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}"
+    make -s -C "${WORK_DIR}/make" consumer_rpath)
+run("running the make consumer by its rpath" "${CMAKE_COMMAND}" -E env --unset=LD_LIBRARY_PATH
+    "${WORK_DIR}/make/consumer_rpath")
 if(QT)
   file(COPY "${example}" "${SOURCE_DIR}/make/Makefile.qt" DESTINATION "${WORK_DIR}/make")
   run("building the make Qt consumer" "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}"
