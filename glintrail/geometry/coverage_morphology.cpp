@@ -19,10 +19,13 @@ constexpr std::int32_t kTile = TCoverage::kTile;
 // Columns the vertical pass takes at once: its rows stay in cache.
 constexpr std::int32_t kChunk = 8 * kTile;
 
-// Lines of grey morphology, van Herk / Gil-Werman: out[i] is op over in[i - n .. i + n],
-// outside the line counting as 0. `lanes` lines are processed side by side (the columns of a
-// stretch at once for the vertical pass), element i of lane l at base[i * step + l]. The room
-// for the block extremes is kept from line to line.
+// Lines of grey morphology: out[i] is op over in[i - n .. i + n], outside the line counting as
+// 0. `lanes` lines are processed side by side (the columns of a stretch at once for the vertical
+// pass), element i of lane l at base[i * step + l]. The line is first laid out with n zeros
+// either side; then a single line, or a narrow window, doubles its reach pass by pass (each pass
+// a loop the compiler vectorises), and a wide window over many lanes takes van Herk /
+// Gil-Werman's block extremes (three passes whatever its width). The room is kept from line to
+// line.
 class RunningExtreme {
  public:
   template <class Op>
@@ -30,38 +33,65 @@ class RunningExtreme {
                   std::int32_t n, Op op) {
     // A window wider than the line sees all of it and the 0 beyond: as one just as wide.
     n = std::min(n, length);
-    const std::int32_t k = 2 * n + 1, padded = length + 2 * n;
-    g_.resize(std::size_t(padded) * lanes);
-    h_.resize(std::size_t(padded) * lanes);
-    const auto in = [&](std::int32_t j, std::size_t l) -> std::uint8_t {
-      const std::int32_t i = j - n;
-      return i >= 0 && i < length ? base[std::size_t(i) * step + l] : 0;
-    };
-    for (std::int32_t j = 0; j < padded; ++j) {
-      std::uint8_t* gj = &g_[std::size_t(j) * lanes];
-      const std::uint8_t* gp = j % k == 0 ? nullptr : gj - lanes;
-      for (std::size_t l = 0; l < lanes; ++l)
-        gj[l] = gp == nullptr ? in(j, l) : op(gp[l], in(j, l));
-    }
-    for (std::int32_t j = padded - 1; j >= 0; --j) {
-      std::uint8_t* hj = &h_[std::size_t(j) * lanes];
-      const std::uint8_t* hn = (j % k == k - 1 || j == padded - 1) ? nullptr : hj + lanes;
-      for (std::size_t l = 0; l < lanes; ++l)
-        hj[l] = hn == nullptr ? in(j, l) : op(hn[l], in(j, l));
-    }
-    // The window of output i is padded [i, i + k): the end of one block and the start of the
-    // next.
-    for (std::int32_t i = 0; i < length; ++i) {
-      const std::uint8_t* hi = &h_[std::size_t(i) * lanes];
-      const std::uint8_t* gi = &g_[std::size_t(i + k - 1) * lanes];
-      std::uint8_t* out = base + std::size_t(i) * step;
-      for (std::size_t l = 0; l < lanes; ++l)
-        out[l] = op(hi[l], gi[l]);
-    }
+    const auto k = std::size_t(2 * n + 1), padded = std::size_t(length) + 2 * std::size_t(n);
+    p_.assign(padded * lanes, 0);
+    for (std::int32_t i = 0; i < length; ++i)
+      std::memcpy(&p_[(std::size_t(i) + std::size_t(n)) * lanes], base + std::size_t(i) * step,
+                  lanes);
+    if (lanes == 1 || k <= 8)
+      Doubling(base, std::size_t(length), step, lanes, k, padded, op);
+    else
+      Blocks(base, std::size_t(length), step, lanes, k, padded, op);
   }
 
  private:
-  std::vector<std::uint8_t> g_, h_;
+  // After the pass of reach `size`, p_[j] holds op over the padded [j, j + 2 size).
+  template <class Op>
+  void Doubling(std::uint8_t* base, std::size_t length, std::size_t step, std::size_t lanes,
+                std::size_t k, std::size_t padded, Op op) {
+    std::size_t size = 1;
+    std::uint8_t* p = p_.data();
+    for (; 2 * size <= k; size *= 2) {
+      const std::size_t count = (padded - size) * lanes, shift = size * lanes;
+      for (std::size_t j = 0; j < count; ++j)  // ascending: p[j + shift] is still the old one
+        p[j] = op(p[j], p[j + shift]);
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint8_t* a = p + i * lanes;
+      const std::uint8_t* b = p + (i + k - size) * lanes;
+      std::uint8_t* out = base + i * step;
+      for (std::size_t l = 0; l < lanes; ++l)
+        out[l] = op(a[l], b[l]);
+    }
+  }
+
+  // Running extremes within blocks of k, forward (g) and backward (h): the window of output i,
+  // the padded [i, i + k), is the end of one block and the start of the next.
+  template <class Op>
+  void Blocks(std::uint8_t* base, std::size_t length, std::size_t step, std::size_t lanes,
+              std::size_t k, std::size_t padded, Op op) {
+    g_.resize(padded * lanes);
+    h_.resize(padded * lanes);
+    const std::uint8_t* p = p_.data();
+    for (std::size_t start = 0; start < padded; start += k) {
+      const std::size_t end = std::min(padded, start + k);
+      std::memcpy(&g_[start * lanes], p + start * lanes, lanes);
+      for (std::size_t j = start + 1; j < end; ++j)
+        for (std::size_t l = 0; l < lanes; ++l)
+          g_[j * lanes + l] = op(g_[(j - 1) * lanes + l], p[j * lanes + l]);
+      std::memcpy(&h_[(end - 1) * lanes], p + (end - 1) * lanes, lanes);
+      for (std::size_t j = end - 1; j-- > start;)
+        for (std::size_t l = 0; l < lanes; ++l)
+          h_[j * lanes + l] = op(h_[(j + 1) * lanes + l], p[j * lanes + l]);
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+      std::uint8_t* out = base + i * step;
+      for (std::size_t l = 0; l < lanes; ++l)
+        out[l] = op(h_[i * lanes + l], g_[(i + k - 1) * lanes + l]);
+    }
+  }
+
+  std::vector<std::uint8_t> p_, g_, h_;
 };
 
 }  // namespace
