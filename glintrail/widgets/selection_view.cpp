@@ -189,6 +189,7 @@ struct SelectionView::Parts {
   QString changeName;  // what the change under way is called in the history
   bool quickMask = false;
   QColor quickMaskColor{255, 0, 0, 128};
+  bool outlineVisible = true;
   bool showing = false;  // the picture is being shown anew: the selection stays
   bool pointerOnPicture = false;
   QPoint lastScroll;
@@ -242,6 +243,9 @@ struct SelectionView::Parts {
     return s > 0 ? double(s) : 1.0 / double(-s);
   }
   void ShowPicture();
+  // The dashes crawl while the view is shown, its outline is visible and no quick mask hides
+  // them.
+  void Crawl(bool shown) { manager->Animate = shown && outlineVisible && !quickMask; }
   // The picture with the quick mask's veil.
   QImage Veiled() const {
     QImage out = image;
@@ -433,6 +437,10 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
+      setOutlineVisible(!p.outlineVisible);
+      return true;
+    }
     const int step = key->modifiers() & Qt::ShiftModifier ? 10 : 1;
     int dx = 0, dy = 0;
     switch (key->key()) {
@@ -696,7 +704,7 @@ QImage SelectionView::selectedImage(bool crop) const {
 }
 
 void SelectionView::showEvent(QShowEvent* event) {
-  parts_->manager->Animate = !parts_->quickMask;
+  parts_->Crawl(true);
   if (parts_->Scale() != parts_->shownScale) parts_->ShowPicture();  // a screen of another ratio
   QWidget::showEvent(event);
 }
@@ -707,7 +715,7 @@ void SelectionView::resizeEvent(QResizeEvent* event) {
 }
 
 void SelectionView::hideEvent(QHideEvent* event) {
-  parts_->manager->Animate = false;  // a hidden view does not crawl
+  parts_->Crawl(false);  // a hidden view does not crawl
   QWidget::hideEvent(event);
 }
 
@@ -974,11 +982,26 @@ void SelectionView::setQuickMask(bool on) {
   if (on == p.quickMask) return;
   p.quickMask = on;
   // The dashes give way to the veil, and come back with the picture.
-  p.manager->Animate = !on && isVisible();
+  p.Crawl(isVisible());
   if (on) p.manager->ClearAll(false);
   p.ShowPicture();
   if (!on) p.manager->TimerTick(nullptr);
   emit quickMaskChanged(on);
+}
+
+bool SelectionView::outlineVisible() const {
+  return parts_->outlineVisible;
+}
+
+void SelectionView::setOutlineVisible(bool visible) {
+  Parts& p = *parts_;
+  if (visible == p.outlineVisible) return;
+  p.outlineVisible = visible;
+  p.Crawl(isVisible());
+  // Hidden: the dashes leave the screen now; shown: they are back now, not a tick later.
+  if (!visible) p.manager->ClearAll(false);
+  if (visible && !p.quickMask) p.manager->TimerTick(nullptr);
+  emit outlineVisibleChanged(visible);
 }
 
 QColor SelectionView::quickMaskColor() const {

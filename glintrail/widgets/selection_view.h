@@ -34,6 +34,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   Q_PROPERTY(bool quickMask READ quickMask WRITE setQuickMask NOTIFY quickMaskChanged)
   Q_PROPERTY(QColor quickMaskColor READ quickMaskColor WRITE setQuickMaskColor NOTIFY
                  quickMaskColorChanged)
+  Q_PROPERTY(
+      bool outlineVisible READ outlineVisible WRITE setOutlineVisible NOTIFY outlineVisibleChanged)
 
  public:
   // The tools. The drag shapes and the lassos are drawn with the pointer; the polygon lasso takes
@@ -113,6 +115,11 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // is there (a partly selected pixel gets a lighter veil). Red at half opacity by default.
   QColor quickMaskColor() const;
   void setQuickMaskColor(const QColor& color);
+  // Whether the crawling outline is shown (true by default; Ctrl+H toggles it with the view
+  // focused). Hidden, the selection stays as it is and the animation stops; shown again, the
+  // outline is back at once.
+  bool outlineVisible() const;
+  void setOutlineVisible(bool visible);
 
   // The selection in picture coordinates: as a region, as its outline (odd-even filled), and as
   // an alpha mask of the picture's size (how much of each pixel is selected, 0 to 255).
@@ -200,6 +207,7 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void antialiasChanged(bool on);
   void quickMaskChanged(bool on);
   void quickMaskColorChanged(const QColor& color);
+  void outlineVisibleChanged(bool visible);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -265,6 +265,61 @@ TEST_F(SelectionViewTest, TheOutlineIsDrawnWithTheChange) {
   }
 }
 
+// Hiding the outline leaves no dash on screen, through changes and ticks, and showing it brings
+// the dashes back at once; Ctrl+H toggles it where the keyboard focus is.
+TEST_F(SelectionViewTest, TheOutlineHidesAndComesBackAtOnce) {
+  view->setSpeed(20);
+  QTest::qWait(20);
+  const auto dashes = [&] {
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect box = view->selectionBounds();
+    const qreal ratio = view->devicePixelRatioF();
+    int n = 0;
+    for (int x = box.left(); x <= box.right(); ++x)
+      for (const int y : {box.top(), box.bottom()}) {
+        const QPointF at = view->mapFromPicture(QPointF(x + 0.5, y + 0.5)) * ratio;
+        const QRgb c = shot.pixel(int(std::floor(at.x())), int(std::floor(at.y()))) & 0xFFFFFF;
+        n += c == 0 || c == 0xFFFFFF;
+      }
+    return n;
+  };
+  view->setSelection(QRegion(20, 20, 60, 40));
+  EXPECT_EQ(dashes(), 2 * 60);
+  QSignalSpy told(view.get(), &SelectionView::outlineVisibleChanged);
+  view->setOutlineVisible(false);
+  EXPECT_EQ(dashes(), 0);
+  const std::function<void()> changes[] = {
+      [&] { QTest::qWait(100); },  // ticks
+      [&] { view->setSelection(QRegion(10, 10, 50, 30)); },
+      [&] {
+        Drag({100, 60}, {140, 100}, Qt::ShiftModifier);
+      },
+      [&] { view->grow(2); },
+  };
+  for (const auto& change : changes) {
+    change();
+    EXPECT_EQ(dashes(), 0) << "after change " << (&change - changes);
+  }
+  const QRegion kept = view->selection();
+  // Every selected pixel of the bounds' top and bottom rows is on the outline.
+  const QRect box = kept.boundingRect();
+  int outline = 0;
+  for (int x = box.left(); x <= box.right(); ++x)
+    outline += kept.contains(QPoint(x, box.top())) + kept.contains(QPoint(x, box.bottom()));
+  view->setOutlineVisible(true);  // no wait: the outline is back now
+  EXPECT_EQ(view->selection(), kept);
+  EXPECT_EQ(dashes(), outline);
+  EXPECT_EQ(told.count(), 2);
+  view->setFocus();
+  Key(Qt::Key_H, Qt::ControlModifier);
+  EXPECT_FALSE(view->outlineVisible());
+  EXPECT_EQ(dashes(), 0);
+  Key(Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(view->outlineVisible());
+  EXPECT_EQ(dashes(), outline);
+  EXPECT_EQ(view->selection(), kept);
+}
+
 // Each change is one step back and forth, a whole move included; the host's undo stack takes
 // the steps with their names when it is set.
 TEST_F(SelectionViewTest, UndoAndRedoWalkEveryKindOfChange) {
@@ -578,6 +633,7 @@ TEST_F(SelectionViewTest, PropertiesNotifyTheirChanges) {
       {"antialias", true},
       {"quickMask", true},
       {"quickMaskColor", QColor(0, 0, 255, 200)},
+      {"outlineVisible", false},
   };
   const QMetaObject* meta = view->metaObject();
   for (const auto& c : cases) {
