@@ -5,9 +5,12 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 
+#include "glintrail/geometry/transform.h"
 #include "glintrail/geometry/uGLRoutines.h"
 #include "masks.h"
+#include "paired.h"
 #include "support/reference_tracer.h"
 
 namespace glintrail::bench {
@@ -87,6 +90,34 @@ void BM_TracerPerRect(benchmark::State& state) {
       seconds * 1e9 / double(state.iterations()) / double(input.rects.size());
   state.counters["faults_per_trace"] = double(faults) / double(state.iterations());
 }
+
+// Carrying the 4096-square blobs (about 116k rectangles) by a flip or a 17-degree rotation at
+// scale 1.1 about the centre, beside the trace of the result (a kept tracer, the manager's).
+void BM_Paired_Transform_vs_Trace(benchmark::State& state) {
+  const Input& input = BlobInput(4096);
+  const double c = 2048;
+  TAffineMap m{-1, 0, 0, 1, 2 * c, 0};  // a flip about the middle column
+  if (state.range(0) != 0) {
+    const double a = 17 * 3.14159265358979323846 / 180, k = 1.1;
+    const double cs = std::cos(a) * k, sn = std::sin(a) * k;
+    m = {cs, sn, -sn, cs, c - cs * c + sn * c, c - sn * c - cs * c};
+  }
+  gdi::UniqueRgn result;
+  TOutlineTracer tracer;
+  TPath path;
+  tracer.Trace(input.region.get(), path);  // the tracer's room made once, as the manager's is
+  Paired(
+      state, [] {}, [&] { result.reset(TransformRegionByMap(input.region.get(), m)); }, [] {},
+      [&] { tracer.Trace(result.get(), path); });
+  state.counters["result_rects"] = double(gdi::RegionBoxes(result.get()).size());
+}
+
+BENCHMARK(BM_Paired_Transform_vs_Trace)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("rotate")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK(BM_Tracer_Blobs)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tracer_Noise)->Arg(1024)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,26 @@
+// Carrying a selection by an affine map: scale, rotate, shear, flip.
+#pragma once
+
+#include "glintrail/platform/gdi/export.h"
+
+#include "glintrail/geometry/uGLTypeLibrary.h"
+#include "glintrail/platform/gdi/region.h"
+
+namespace glintrail {
+
+// An affine map of the plane, in Qt's order: x' = M11 x + M21 y + Dx, y' = M12 x + M22 y + Dy.
+struct TAffineMap {
+  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+};
+
+// The region carried by the map: the pixel (x, y) of the result is in it when its centre
+// (x + 1/2, y + 1/2), mapped back by the inverse, falls in the unit square [u, u + 1) x
+// [v, v + 1) of a pixel (u, v) of the region. A new region the caller owns: empty for a map
+// that is singular or not finite, nullptr for a null region. It is worked a row of the result
+// at a time, each row meeting only the bands and rectangles its centres fall in, so it costs
+// about the result's rows times the runs they cross, never a bitmap. Flips and quarter turns
+// about a pixel corner or centre put centres on centres: exact, and undone exactly by their
+// inverses.
+GLINTRAIL_API HRGN TransformRegionByMap(HRGN region, const TAffineMap& map);
+
+}  // namespace glintrail
