@@ -6,6 +6,8 @@
 // each rectangle it meets there.
 #include "glintrail/geometry/transform.h"
 
+#include "glintrail/geometry/uGLRoutines.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -56,51 +58,50 @@ std::vector<Band> BandsOf(std::span<const Box> boxes) {
   return bands;
 }
 
-}  // namespace
+// The map's inverse: the source point under a point of the result.
+struct Inverse {
+  explicit Inverse(const TAffineMap& m)
+      : m_(m), det_(m.M11 * m.M22 - m.M21 * m.M12), ux(m.M22 / det_), uy(-m.M12 / det_) {}
+  bool Usable() const {
+    return std::isfinite(det_) && det_ != 0 && std::isfinite(ux) && std::isfinite(uy) &&
+           std::isfinite(m_.Dx) && std::isfinite(m_.Dy) && std::isfinite(m_.M11) &&
+           std::isfinite(m_.M21);
+  }
+  // Along row y of the result the centres map back onto s(X) = (ax + X ux, ay + X uy).
+  void Row(std::int64_t y, double& ax, double& ay) const {
+    const double cy = double(y) + 0.5 - m_.Dy;
+    ax = (m_.M22 * (0.5 - m_.Dx) - m_.M21 * cy) / det_;
+    ay = (m_.M11 * cy - m_.M12 * (0.5 - m_.Dx)) / det_;
+  }
 
-HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
-  if (region == nullptr) return nullptr;
-  const std::span<const Box> boxes = gdi::RegionBoxes(region);
-  const double det = m.M11 * m.M22 - m.M21 * m.M12;
-  gdi::BandBuilder out;
-  if (boxes.empty() || !std::isfinite(det) || det == 0 || !std::isfinite(m.Dx) ||
-      !std::isfinite(m.Dy))
-    return out.Finish();
-  // The inverse: s = ((M22 (x - Dx) - M21 (y - Dy)) / det, (M11 (y - Dy) - M12 (x - Dx)) / det).
-  const double ux = m.M22 / det, uy = -m.M12 / det;
-  TRect box{};
-  gdi::GetRgnBox(region, &box);
-  // The result's rows: those whose centres the source's box reaches.
-  double low = kFar, high = -kFar;
-  for (const double x : {double(box.Left), double(box.Right)})
-    for (const double y : {double(box.Top), double(box.Bottom)}) {
-      const double v = m.M12 * x + m.M22 * y + m.Dy;
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-  if (!(low <= high)) return out.Finish();
-  const std::int64_t firstRow = std::max<std::int64_t>(Whole(std::ceil(low - 0.5)), INT32_MIN),
-                     lastRow = std::min<std::int64_t>(Whole(std::floor(high - 0.5)), INT32_MAX - 1);
-  const std::vector<Band> bands = BandsOf(boxes);
-  std::vector<Run> runs;
-  for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-    const double cy = double(y) + 0.5 - m.Dy;
-    const double ax = (m.M22 * (0.5 - m.Dx) - m.M21 * cy) / det,
-                 ay = (m.M11 * cy - m.M12 * (0.5 - m.Dx)) / det;
-    const Run row = Where(ax, ux, box.Left, box.Right).Meet(Where(ay, uy, box.Top, box.Bottom));
-    if (row.Empty()) continue;
+  const TAffineMap& m_;
+  double det_, ux, uy;
+};
+
+// The rule row by row on the source's bands: the runs of row y, each the centres that fall in
+// one rectangle of a band the row's line crosses.
+class BandRows {
+ public:
+  BandRows(std::span<const Box> boxes, const TRect& box, const Inverse& inverse)
+      : boxes_(boxes), box_(box), inv_(inverse), bands_(BandsOf(boxes)) {}
+
+  void Row(std::int64_t y, std::vector<Run>& runs) const {
+    double ax = 0, ay = 0;
+    inv_.Row(y, ax, ay);
+    const double ux = inv_.ux, uy = inv_.uy;
+    const Run row = Where(ax, ux, box_.Left, box_.Right).Meet(Where(ay, uy, box_.Top, box_.Bottom));
+    if (row.Empty()) return;
     // The source rows the line crosses within the box, and the bands holding them.
     const double y0 = ay + double(row.first) * uy, y1 = ay + double(row.last - 1) * uy;
     const double top = std::min(y0, y1), bottom = std::max(y0, y1);
-    auto band = std::partition_point(bands.begin(), bands.end(),
+    auto band = std::partition_point(bands_.begin(), bands_.end(),
                                      [top](const Band& b) { return double(b.bottom) <= top; });
-    runs.clear();
-    for (; band != bands.end() && double(band->top) <= bottom; ++band) {
+    for (; band != bands_.end() && double(band->top) <= bottom; ++band) {
       const Run within = row.Meet(Where(ay, uy, band->top, band->bottom));
       if (within.Empty()) continue;
       const double x0 = ax + double(within.first) * ux, x1 = ax + double(within.last - 1) * ux;
       const double left = std::min(x0, x1), right = std::max(x0, x1);
-      const std::span<const Box> rects = boxes.subspan(band->first, band->last - band->first);
+      const std::span<const Box> rects = boxes_.subspan(band->first, band->last - band->first);
       auto rect = std::partition_point(rects.begin(), rects.end(),
                                        [left](const Box& b) { return double(b.x2) <= left; });
       for (; rect != rects.end() && double(rect->x1) <= right; ++rect) {
@@ -108,17 +109,187 @@ HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
         if (!run.Empty()) runs.push_back(run);
       }
     }
-    if (runs.empty()) continue;
-    std::sort(runs.begin(), runs.end(),
-              [](const Run& a, const Run& b) { return a.first < b.first; });
-    out.StartBand(std::int32_t(y), std::int32_t(y + 1));
-    for (const Run& r : runs) {
-      const auto from = std::int32_t(std::clamp<std::int64_t>(r.first, INT32_MIN, INT32_MAX)),
-                 to = std::int32_t(std::clamp<std::int64_t>(r.last, INT32_MIN, INT32_MAX));
-      out.Add(from, to);
+  }
+
+  // Whether the centre of the result's pixel (x, y) falls in the source.
+  bool Pixel(std::int64_t x, std::int64_t y) const {
+    std::vector<Run> runs;
+    Row(y, runs);
+    for (const Run& r : runs)
+      if (r.first <= x && x < r.last) return true;
+    return false;
+  }
+
+ private:
+  std::span<const Box> boxes_;
+  TRect box_;
+  const Inverse& inv_;
+  std::vector<Band> bands_;
+};
+
+// The result's rows: those whose centres the source's box reaches (an empty range when none).
+void RowsReached(const TRect& box, const TAffineMap& m, std::int64_t& first, std::int64_t& last) {
+  double low = kFar, high = -kFar;
+  for (const double x : {double(box.Left), double(box.Right)})
+    for (const double y : {double(box.Top), double(box.Bottom)}) {
+      const double v = m.M12 * x + m.M22 * y + m.Dy;
+      low = std::min(low, v);
+      high = std::max(high, v);
     }
+  first = std::max<std::int64_t>(Whole(std::ceil(low - 0.5)), INT32_MIN);
+  last = std::min<std::int64_t>(Whole(std::floor(high - 0.5)), INT32_MAX - 1);
+  if (!(low <= high)) first = 1, last = 0;
+}
+
+// Sorted runs of one row into the builder, which joins those that touch.
+void AddRow(gdi::BandBuilder& out, std::int64_t y, std::vector<Run>& runs) {
+  if (runs.empty()) return;
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+  out.StartBand(std::int32_t(y), std::int32_t(y + 1));
+  for (const Run& r : runs)
+    out.Add(std::int32_t(std::clamp<std::int64_t>(r.first, INT32_MIN, INT32_MAX)),
+            std::int32_t(std::clamp<std::int64_t>(r.last, INT32_MIN, INT32_MAX)));
+}
+
+// The rule on the source's bands, row by row.
+HRGN TransformRegionByBands(HRGN region, const TAffineMap& m) {
+  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+  const Inverse inverse(m);
+  gdi::BandBuilder out;
+  if (boxes.empty() || !inverse.Usable()) return out.Finish();
+  TRect box{};
+  gdi::GetRgnBox(region, &box);
+  std::int64_t first = 0, last = 0;
+  RowsReached(box, m, first, last);
+  const BandRows rows(boxes, box, inverse);
+  std::vector<Run> runs;
+  for (std::int64_t y = first; y <= last; ++y) {
+    runs.clear();
+    rows.Row(y, runs);
+    AddRow(out, y, runs);
   }
   return out.Finish();
+}
+
+// An edge of the source's outline carried into the result, from its top down.
+struct Edge {
+  double top, bottom, x, dxdy;
+  std::int64_t firstRow, lastRow;  // the rows whose centre lines it crosses
+};
+
+// The edges in the order of their first rows: counted over the rows (a stable counting sort),
+// or sorted when the rows are far more than the edges.
+std::vector<std::uint32_t> ByFirstRow(const std::vector<Edge>& edges, std::int64_t firstRow,
+                                      std::int64_t lastRow) {
+  std::vector<std::uint32_t> order(edges.size());
+  const auto rows = std::uint64_t(lastRow - firstRow + 1);
+  if (rows > 4 * edges.size() + 1024) {
+    for (std::size_t k = 0; k < edges.size(); ++k)
+      order[k] = std::uint32_t(k);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return edges[a].firstRow < edges[b].firstRow;
+    });
+    return order;
+  }
+  std::vector<std::uint32_t> ends(rows + 1, 0);
+  for (const Edge& e : edges)
+    ++ends[std::size_t(e.firstRow - firstRow) + 1];
+  for (std::size_t r = 1; r < ends.size(); ++r)
+    ends[r] += ends[r - 1];
+  for (std::size_t k = 0; k < edges.size(); ++k)
+    order[ends[std::size_t(edges[k].firstRow - firstRow)]++] = std::uint32_t(k);
+  return order;
+}
+
+// The rule through the source's outline: the outline bounds exactly the source's pixels, so a
+// centre of the result is in when it lies inside the carried outline (even-odd), which a scan of
+// the carried edges finds row by row, at the cost of the edges and the runs. Only a centre lying
+// exactly on the carried outline is left to the rule itself (the outline's sides decide it).
+HRGN TransformRegionByOutline(HRGN region, const TAffineMap& m) {
+  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+  const Inverse inverse(m);
+  gdi::BandBuilder out;
+  if (boxes.empty() || !inverse.Usable()) return out.Finish();
+  TRect box{};
+  gdi::GetRgnBox(region, &box);
+  std::int64_t firstRow = 0, lastRow = 0;
+  RowsReached(box, m, firstRow, lastRow);
+  if (firstRow > lastRow) return out.Finish();
+  TPath outline;
+  TOutlineTracer().Trace(region, outline);
+  // The carried edges; rows on which a vertex lies exactly are worked by the rule itself.
+  std::vector<Edge> edges;
+  edges.reserve(outline.Points.size());
+  std::vector<std::int64_t> exactRows;
+  const auto carried = [&](TPoint p) {
+    return std::pair{m.M11 * p.X + m.M21 * p.Y + m.Dx, m.M12 * p.X + m.M22 * p.Y + m.Dy};
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < outline.Points.size(); ++i) {
+    if ((outline.Types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) start = i;
+    const bool closes =
+        i + 1 == outline.Points.size() || (outline.Types[i + 1] & ~PT_CLOSEFIGURE) == PT_MOVETO;
+    auto [x0, y0] = carried(outline.Points[i]);
+    auto [x1, y1] = carried(outline.Points[closes ? start : i + 1]);
+    if (const double v = y0 - 0.5; v == std::floor(v)) exactRows.push_back(Whole(v));
+    if (y0 == y1) continue;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+    const std::int64_t first = std::max(Whole(std::ceil(y0 - 0.5)), firstRow),
+                       last = std::min(Whole(std::ceil(y1 - 0.5)) - 1, lastRow);
+    if (first > last) continue;
+    edges.push_back({y0, y1, x0, (x1 - x0) / (y1 - y0), first, last});
+  }
+  std::sort(exactRows.begin(), exactRows.end());
+  const std::vector<std::uint32_t> order = ByFirstRow(edges, firstRow, lastRow);
+  const BandRows rule(boxes, box, inverse);
+  // The edges crossing the row, kept in the order of their crossings: from one row to the next
+  // that order barely changes, so an insertion sort puts it right in about one pass.
+  std::vector<std::pair<double, std::uint32_t>> active;
+  std::vector<double> crossings;
+  std::vector<Run> runs;
+  std::size_t next = 0;
+  for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+    if (next >= order.size() && active.empty()) break;
+    for (; next < order.size() && edges[order[next]].firstRow <= y; ++next)
+      active.push_back({0, order[next]});
+    std::erase_if(active, [&](const auto& a) { return edges[a.second].lastRow < y; });
+    const double centre = double(y) + 0.5;
+    for (auto& [x, k] : active)
+      x = edges[k].x + (centre - edges[k].top) * edges[k].dxdy;
+    for (std::size_t i = 1; i < active.size(); ++i)
+      for (std::size_t j = i; j > 0 && active[j].first < active[j - 1].first; --j)
+        std::swap(active[j], active[j - 1]);
+    runs.clear();
+    if (std::binary_search(exactRows.begin(), exactRows.end(), y)) {
+      rule.Row(y, runs);
+      AddRow(out, y, runs);
+      continue;
+    }
+    crossings.clear();
+    for (const auto& a : active)
+      crossings.push_back(a.first);
+    // A centre exactly on a crossing is the rule's to decide.
+    const auto whole = [](double v) { return Whole(std::ceil(v - 0.5)); };
+    const auto on = [](double v) { return v - 0.5 == std::floor(v - 0.5); };
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      Run r{whole(crossings[i]), whole(crossings[i + 1])};
+      if (on(crossings[i]) && !rule.Pixel(r.first, y)) ++r.first;
+      if (on(crossings[i + 1]) && rule.Pixel(r.last, y)) ++r.last;
+      if (!r.Empty()) runs.push_back(r);
+    }
+    AddRow(out, y, runs);
+  }
+  return out.Finish();
+}
+
+}  // namespace
+
+HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
+  if (region == nullptr) return nullptr;
+  // A map that keeps rows rows or turns them to columns (flips, quarter turns, scales) meets one
+  // band a row: the bands are the cheaper way. Any other crosses many bands a row: the outline.
+  const bool aligned = (m.M12 == 0 && m.M21 == 0) || (m.M11 == 0 && m.M22 == 0);
+  return aligned ? TransformRegionByBands(region, m) : TransformRegionByOutline(region, m);
 }
 
 }  // namespace glintrail

@@ -60,12 +60,18 @@ TEST_F(TransformTest, EveryKindOfMapFollowsTheRule) {
   std::mt19937 rng(27);
   std::uniform_real_distribution<double> unit(-1, 1), angle(0, 360);
   int rounds = 0;
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 160; ++round) {
     PixelSet shape(-5, 3, 40, 34);
     testing::PaintRandomShapes(shape, rng);
     UniqueRgn source(testing::RegionOf(shape));
     TAffineMap m;
-    switch (round % 6) {
+    switch (round % 8) {
+      case 6:  // scales along the axes, whole halves among them (centres on pixel edges)
+        m = {0.5 * (1 + round % 5), 0, 0, round % 3 == 0 ? 0.5 : 1.5 + unit(rng), 3, -2};
+        break;
+      case 7:  // a flip with a scale, turned a quarter
+        m = {0, 2.5 * unit(rng), 0.75, 0, 4, 1};
+        break;
       case 0:  // rotation and scale about a point
         m = Rotation(angle(rng), 10 * unit(rng), 10 * unit(rng), 0.5 + 1.5 * (unit(rng) + 1));
         break;
@@ -90,7 +96,7 @@ TEST_F(TransformTest, EveryKindOfMapFollowsTheRule) {
     ExpectTheRule(source.get(), m, result.get(), "random map");
     ++rounds;
   }
-  EXPECT_EQ(rounds, 120);
+  EXPECT_EQ(rounds, 160);
 }
 
 // Flips and quarter turns about pixel corners and centres put centres on centres: exact, and the
