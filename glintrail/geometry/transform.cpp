@@ -151,24 +151,14 @@ void AddRow(gdi::BandBuilder& out, std::int64_t y, std::vector<Run>& runs) {
             std::int32_t(std::clamp<std::int64_t>(r.last, INT32_MIN, INT32_MAX)));
 }
 
-// The rule on the source's bands, row by row.
-HRGN TransformRegionByBands(HRGN region, const TAffineMap& m) {
-  const std::span<const Box> boxes = gdi::RegionBoxes(region);
-  const Inverse inverse(m);
-  gdi::BandBuilder out;
-  if (boxes.empty() || !inverse.Usable()) return out.Finish();
-  TRect box{};
-  gdi::GetRgnBox(region, &box);
-  std::int64_t first = 0, last = 0;
-  RowsReached(box, m, first, last);
-  const BandRows rows(boxes, box, inverse);
+// Rows [first, last] of the result by the rule on the source's bands.
+void ByBands(gdi::BandBuilder& out, const BandRows& rule, std::int64_t first, std::int64_t last) {
   std::vector<Run> runs;
   for (std::int64_t y = first; y <= last; ++y) {
     runs.clear();
-    rows.Row(y, runs);
+    rule.Row(y, runs);
     AddRow(out, y, runs);
   }
-  return out.Finish();
 }
 
 // An edge of the source's outline carried into the result, from its top down.
@@ -205,16 +195,8 @@ std::vector<std::uint32_t> ByFirstRow(const std::vector<Edge>& edges, std::int64
 // centre of the result is in when it lies inside the carried outline (even-odd), which a scan of
 // the carried edges finds row by row, at the cost of the edges and the runs. Only a centre lying
 // exactly on the carried outline is left to the rule itself (the outline's sides decide it).
-HRGN TransformRegionByOutline(HRGN region, const TAffineMap& m) {
-  const std::span<const Box> boxes = gdi::RegionBoxes(region);
-  const Inverse inverse(m);
-  gdi::BandBuilder out;
-  if (boxes.empty() || !inverse.Usable()) return out.Finish();
-  TRect box{};
-  gdi::GetRgnBox(region, &box);
-  std::int64_t firstRow = 0, lastRow = 0;
-  RowsReached(box, m, firstRow, lastRow);
-  if (firstRow > lastRow) return out.Finish();
+void ByOutline(gdi::BandBuilder& out, HRGN region, const TAffineMap& m, const BandRows& rule,
+               std::int64_t firstRow, std::int64_t lastRow) {
   TPath outline;
   TOutlineTracer().Trace(region, outline);
   // The carried edges; rows on which a vertex lies exactly are worked by the rule itself.
@@ -241,7 +223,6 @@ HRGN TransformRegionByOutline(HRGN region, const TAffineMap& m) {
   }
   std::sort(exactRows.begin(), exactRows.end());
   const std::vector<std::uint32_t> order = ByFirstRow(edges, firstRow, lastRow);
-  const BandRows rule(boxes, box, inverse);
   // The edges crossing the row, kept in the order of their crossings: from one row to the next
   // that order barely changes, so an insertion sort puts it right in about one pass.
   std::vector<std::pair<double, std::uint32_t>> active;
@@ -279,17 +260,30 @@ HRGN TransformRegionByOutline(HRGN region, const TAffineMap& m) {
     }
     AddRow(out, y, runs);
   }
-  return out.Finish();
 }
 
 }  // namespace
 
 HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
   if (region == nullptr) return nullptr;
+  const std::span<const Box> boxes = gdi::RegionBoxes(region);
+  const Inverse inverse(m);
+  gdi::BandBuilder out;
+  if (boxes.empty() || !inverse.Usable()) return out.Finish();
+  TRect box{};
+  gdi::GetRgnBox(region, &box);
+  std::int64_t first = 0, last = 0;
+  RowsReached(box, m, first, last);
+  if (first > last) return out.Finish();
+  const BandRows rule(boxes, box, inverse);
   // A map that keeps rows rows or turns them to columns (flips, quarter turns, scales) meets one
   // band a row: the bands are the cheaper way. Any other crosses many bands a row: the outline.
   const bool aligned = (m.M12 == 0 && m.M21 == 0) || (m.M11 == 0 && m.M22 == 0);
-  return aligned ? TransformRegionByBands(region, m) : TransformRegionByOutline(region, m);
+  if (aligned)
+    ByBands(out, rule, first, last);
+  else
+    ByOutline(out, region, m, rule, first, last);
+  return out.Finish();
 }
 
 }  // namespace glintrail
