@@ -84,6 +84,22 @@ void MorphologyPeerArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Paired_Morphology_vs_OpenCV)->Apply(MorphologyPeerArgs);
 
+// A w x h 8-bit selection: the blob mask of the 4096 square cut to it, or one large ellipse
+// (half its width and height) in its middle.
+cv::Mat SelectionMask(bool blobs, int w, int h) {
+  cv::Mat mask = cv::Mat::zeros(h, w, CV_8UC1);
+  if (blobs) {
+    const Input& input = BlobInput(4096);
+    cv::Mat(input.mask.height, input.mask.width, CV_8UC1,
+            const_cast<std::uint8_t*>(input.mask.pixels.data()))(cv::Rect(0, 0, w, h))
+        .copyTo(mask);
+  } else {
+    cv::ellipse(mask, cv::Point(w / 2, h / 2), cv::Size(w / 4, h / 4), 0, 0, 360, cv::Scalar(255),
+                cv::FILLED);
+  }
+  return mask;
+}
+
 // Feathering a 4000 x 3000 selection beside OpenCV's GaussianBlur of the whole 8-bit mask with
 // a kernel of the same size and sigma (outside counting as 0), one thread each. The selection
 // is one large ellipse (2000 x 1500, the blur's work only near its edge) or the blob mask of
@@ -93,16 +109,7 @@ void BM_Paired_Feather_vs_OpenCV(benchmark::State& state) {
   const double radius = double(state.range(1));
   constexpr int kW = 4000, kH = 3000;
   cv::setNumThreads(1);
-  cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
-  if (blobs) {
-    const Input& input = BlobInput(4096);
-    cv::Mat(input.mask.height, input.mask.width, CV_8UC1,
-            const_cast<std::uint8_t*>(input.mask.pixels.data()))(cv::Rect(0, 0, kW, kH))
-        .copyTo(mask);
-  } else {
-    cv::ellipse(mask, cv::Point(kW / 2, kH / 2), cv::Size(1000, 750), 0, 0, 360, cv::Scalar(255),
-                cv::FILLED);
-  }
+  cv::Mat mask = SelectionMask(blobs, kW, kH);
   const TCoverage source = TCoverage::FromBytes(mask.data, kW, kH, std::ptrdiff_t(mask.step), {});
   const int reach = int(FeatherWeights(radius).size() / 2);
   TCoverage work;
@@ -139,16 +146,7 @@ void BM_Paired_SoftGrow_vs_OpenCV(benchmark::State& state) {
   const auto n = std::int32_t(state.range(1));
   constexpr int kW = 4000, kH = 3000;
   cv::setNumThreads(1);
-  cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
-  if (blobs) {
-    const Input& input = BlobInput(4096);
-    cv::Mat(input.mask.height, input.mask.width, CV_8UC1,
-            const_cast<std::uint8_t*>(input.mask.pixels.data()))(cv::Rect(0, 0, kW, kH))
-        .copyTo(mask);
-  } else {
-    cv::ellipse(mask, cv::Point(kW / 2, kH / 2), cv::Size(1000, 750), 0, 0, 360, cv::Scalar(255),
-                cv::FILLED);
-  }
+  cv::Mat mask = SelectionMask(blobs, kW, kH);
   TCoverage source = TCoverage::FromBytes(mask.data, kW, kH, std::ptrdiff_t(mask.step), {});
   source.Feather(2);
   source.Read({0, 0, kW, kH}, mask.data, std::ptrdiff_t(mask.step));

@@ -335,12 +335,7 @@ bool TSelectionManager::Modify(HRGN (*operation)(HRGN, std::int32_t),
   if (FBoundsRegion != nullptr)
     gdi::CombineRgn(fresh.get(), fresh.get(), FBoundsRegion, gdi::RGN_AND);
   if (gdi::EqualRgn(fresh.get(), FRegion)) return false;
-  BeginChange(true);
-  ReplaceRegion(fresh.release());
-  Rebuild(FZoomFactor, FZoomFactor >= 0);
-  UpdateTimer();
-  EndChange();
-  if (OnSelectionChange) OnSelectionChange(this, FRegion);
+  ReplaceSelection(fresh.release(), nullptr);
   return true;
 }
 
@@ -366,10 +361,14 @@ TCoverage& TSelectionManager::EnsureCoverage(const TRect& need) {
 }
 
 void TSelectionManager::ChangeCoverage(TCoverage fresh) {
+  HRGN region = fresh.Region();
+  ReplaceSelection(region, std::make_unique<TCoverage>(std::move(fresh)));
+}
+
+void TSelectionManager::ReplaceSelection(HRGN fresh, std::unique_ptr<TCoverage> coverage) {
   BeginChange(true);
-  gdi::UniqueRgn region(fresh.Region());
-  FCoverage = std::make_unique<TCoverage>(std::move(fresh));
-  ReplaceRegion(region.release());
+  FCoverage = std::move(coverage);
+  ReplaceRegion(fresh);
   Rebuild(FZoomFactor, FZoomFactor >= 0);
   UpdateTimer();
   EndChange();
@@ -419,19 +418,10 @@ void TSelectionManager::LoadCoverage(TCoverage piece, TSelectionMode mode) {
 }
 
 void TSelectionManager::RestoreSelection(HRGN region, const TCoverage* coverage) {
+  if (coverage != nullptr) return ChangeCoverage(*coverage);
   HRGN copy = nullptr;
-  if (coverage != nullptr)
-    copy = coverage->Region();
-  else
-    CopyRegion(copy, region);
-  gdi::UniqueRgn fresh(copy);
-  BeginChange(true);
-  FCoverage = coverage != nullptr ? std::make_unique<TCoverage>(*coverage) : nullptr;
-  ReplaceRegion(fresh.release());
-  Rebuild(FZoomFactor, FZoomFactor >= 0);
-  UpdateTimer();
-  EndChange();
-  if (OnSelectionChange) OnSelectionChange(this, FRegion);
+  CopyRegion(copy, region);
+  ReplaceSelection(copy, nullptr);
 }
 
 bool TSelectionManager::GrowSelection(std::int32_t n) {

@@ -154,6 +154,9 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   TCoverage& EnsureCoverage(const TRect& need);
   // Replaces the coverage and the region with its pixels of 128 and more, as one change.
   void ChangeCoverage(TCoverage fresh);
+  // The selection becomes this region (taken over) and coverage (none for a plain selection), as
+  // one change: the erase, rebuild and event of LoadRegion.
+  void ReplaceSelection(HRGN fresh, std::unique_ptr<TCoverage> coverage);
 
   vcl::TTimer* FTimer;  // owned (destroyed first)
   std::uint32_t FSpeed = 0;

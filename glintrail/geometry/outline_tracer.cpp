@@ -174,18 +174,17 @@ class OutlineBuilder {
 
   // Every corner lies on exactly one loop, so the path has one point per corner.
   void Emit(TPath& path) {
-    if (path.Points.capacity() < std::size_t(count_)) {  // fresh room: huge pages where offered
-      path.Points = {};
-      path.Points.reserve(std::size_t(count_));
-      detail::PreferHugePages(path.Points.data(), path.Points.capacity() * sizeof(TPoint));
-    }
-    if (path.Types.capacity() < std::size_t(count_)) {
-      path.Types = {};
-      path.Types.reserve(std::size_t(count_));
-      detail::PreferHugePages(path.Types.data(), path.Types.capacity());
-    }
-    path.Points.resize(std::size_t(count_));
-    path.Types.resize(std::size_t(count_));
+    // Fresh room, when it must grow, takes huge pages where offered.
+    const auto fit = [n = std::size_t(count_)](auto& v) {
+      if (v.capacity() < n) {
+        v = {};
+        v.reserve(n);
+        detail::PreferHugePages(v.data(), v.capacity() * sizeof(v[0]));
+      }
+      v.resize(n);
+    };
+    fit(path.Points);
+    fit(path.Types);
     std::size_t out = 0;
     for (std::int32_t id = 0; id < count_ && out < path.Points.size(); ++id)
       if (type_[id] == PT_MOVETO) out = EmitFigure(id, path, out);

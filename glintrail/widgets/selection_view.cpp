@@ -500,13 +500,16 @@ void SelectionView::ZoomAbout(QPointF at, int zoom) {
 }
 
 void SelectionView::zoomIn() {
-  const SurfaceView& surface = parts_->view->Surface();
-  ZoomAbout(surface.mapTo(this, QRectF(surface.rect()).center()), parts_->zoom + 1);
+  ZoomAbout(ViewCentre(), parts_->zoom + 1);
 }
 
 void SelectionView::zoomOut() {
+  ZoomAbout(ViewCentre(), parts_->zoom - 1);
+}
+
+QPointF SelectionView::ViewCentre() const {
   const SurfaceView& surface = parts_->view->Surface();
-  ZoomAbout(surface.mapTo(this, QRectF(surface.rect()).center()), parts_->zoom - 1);
+  return surface.mapTo(this, QRectF(surface.rect()).center());
 }
 
 void SelectionView::WandClick(QPoint pixel, Qt::KeyboardModifiers keys) {
@@ -1000,7 +1003,7 @@ void SelectionView::setOutlineVisible(bool visible) {
   p.Crawl(isVisible());
   // Hidden: the dashes leave the screen now; shown: they are back now, not a tick later.
   if (!visible) p.manager->ClearAll(false);
-  if (visible && !p.quickMask) p.manager->TimerTick(nullptr);
+  if (visible) p.manager->TimerTick(nullptr);  // draws nothing while it may not crawl
   emit outlineVisibleChanged(visible);
 }
 

@@ -229,6 +229,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   QPointF PicturePosition(QPointF widgetPosition) const;
   // Zooms to the zoom, the picture position under the widget position staying under it.
   void ZoomAbout(QPointF widgetPosition, int zoom);
+  // The middle of the picture's viewport, in this widget.
+  QPointF ViewCentre() const;
   // The pointer over the picture's area (or not): pointerMoved or pointerLeft.
   void PointerAt(QPoint picturePixel, bool overPicture);
   std::unique_ptr<Parts> parts_;

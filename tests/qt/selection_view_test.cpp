@@ -76,6 +76,12 @@ class SelectionViewTest : public ::testing::Test {
     QTest::keyClick(focused, Qt::Key(key), keys);
     QCoreApplication::processEvents();
   }
+  // What the view shows now, and in it the device pixel at the centre of picture pixel (x, y).
+  QImage Shot() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QRgb Shown(const QImage& shot, int x, int y) const {
+    const QPointF p = view->mapFromPicture(QPointF(x + 0.5, y + 0.5)) * view->devicePixelRatioF();
+    return shot.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+  }
   void Activate() {
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -271,14 +277,12 @@ TEST_F(SelectionViewTest, TheOutlineHidesAndComesBackAtOnce) {
   view->setSpeed(20);
   QTest::qWait(20);
   const auto dashes = [&] {
-    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = Shot();
     const QRect box = view->selectionBounds();
-    const qreal ratio = view->devicePixelRatioF();
     int n = 0;
     for (int x = box.left(); x <= box.right(); ++x)
       for (const int y : {box.top(), box.bottom()}) {
-        const QPointF at = view->mapFromPicture(QPointF(x + 0.5, y + 0.5)) * ratio;
-        const QRgb c = shot.pixel(int(std::floor(at.x())), int(std::floor(at.y()))) & 0xFFFFFF;
+        const QRgb c = Shown(shot, x, y) & 0xFFFFFF;
         n += c == 0 || c == 0xFFFFFF;
       }
     return n;
@@ -658,11 +662,8 @@ TEST_F(SelectionViewTest, TheQuickMaskVeilsInItsColour) {
   view->setQuickMaskColor(QColor(0, 255, 0, 255));  // green, wholly opaque
   view->setQuickMask(true);
   QCoreApplication::processEvents();
-  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const auto at = [&](int x, int y) {
-    const QPointF p = view->mapFromPicture(QPointF(x + 0.5, y + 0.5)) * view->devicePixelRatioF();
-    return shot.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
-  };
+  const QImage shot = Shot();
+  const auto at = [&](int x, int y) { return Shown(shot, x, y); };
   EXPECT_EQ(at(120, 60), qRgb(0, 255, 0));   // not selected: all veil
   EXPECT_EQ(at(40, 60), qRgb(40, 90, 200));  // selected: the picture
 }
@@ -785,11 +786,8 @@ TEST_F(SelectionViewTest, SoftSelectionsAntialiasFeatherMaskAndWalkTheHistory) {
   // The quick mask veils what is not selected in red and hides the dashes.
   view->setQuickMask(true);
   QCoreApplication::processEvents();
-  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const auto at = [&](int x, int y) {
-    const QPointF p = view->mapFromPicture(QPointF(x + 0.5, y + 0.5)) * view->devicePixelRatioF();
-    return shot.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
-  };
+  const QImage shot = Shot();
+  const auto at = [&](int x, int y) { return Shown(shot, x, y); };
   EXPECT_GT(qRed(at(150, 5)), qBlue(at(150, 5)));    // not selected: veiled
   EXPECT_LT(qRed(at(100, 75)), qBlue(at(100, 75)));  // selected: the picture
   view->setQuickMask(false);
