@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 namespace glintrail {
 namespace {
@@ -390,6 +391,28 @@ bool TSelectionManager::FeatherSelection(double radius) {
   fresh.Feather(radius);  // changes nothing on a selection the taps see as uniform
   if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
   ChangeCoverage(std::move(fresh));
+  return true;
+}
+
+bool TSelectionManager::TransformSelection(const TAffineMap& map) {
+  if (FRegion == nullptr) return false;
+  if (FCoverage) {
+    const TRect clip =
+        FBoundsRegion != nullptr ? BoundsBox() : TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    TCoverage fresh;
+    try {
+      fresh = TransformCoverageByMap(*FCoverage, map, clip);
+    } catch (const std::length_error&) {
+      return false;
+    }
+    if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
+    ChangeCoverage(std::move(fresh));
+    return true;
+  }
+  gdi::UniqueRgn fresh(TransformRegionByMap(FRegion, map));
+  if (FBoundsRegion != nullptr)
+    gdi::CombineRgn(fresh.get(), fresh.get(), FBoundsRegion, gdi::RGN_AND);
+  ReplaceSelection(fresh.release(), nullptr);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "glintrail/components/uGLClasses.h"
 #include "glintrail/geometry/coverage.h"
+#include "glintrail/geometry/transform.h"
 
 namespace glintrail {
 
@@ -96,6 +97,13 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // lies beyond them. nullptr for both leaves no selection. One change, with the erase, rebuild
   // and event of LoadRegion; the arguments stay the caller's.
   void RestoreSelection(HRGN region, const TCoverage* coverage);
+
+  // Carries the selection by an affine map in work coordinates (TransformRegionByMap, and
+  // TransformCoverageByMap for a soft selection), cut to the drawing bounds: one change, with the
+  // erase, rebuild and event of LoadRegion. A singular map leaves no selection. False, and
+  // nothing changed, without a selection, or when the carried soft selection would be more than
+  // a coverage holds (with no bounds to cut it).
+  bool TransformSelection(const TAffineMap& map);
 
   // The drawing bounds' box (empty without bounds).
   TRect BoundsBox() const;

@@ -80,6 +80,9 @@ class GLINTRAIL_API TCoverage {
   HRGN Region() const;
   // The sum of the values (255 for each fully selected pixel).
   std::uint64_t Sum() const;
+  // Whether every pixel of a rectangle (work coordinates; 0 outside the box) holds one value,
+  // and which; it looks at the rectangle's tiles, not its pixels.
+  bool UniformOver(const TRect& rect, std::uint8_t& value) const;
 
   // The same pixels over another box: what lies outside it is dropped, what is new is 0.
   void Reframe(const TRect& box);
@@ -156,8 +159,6 @@ class GLINTRAIL_API TCoverage {
                  std::size_t stride) const;
   // Columns [x1, x2) of row y, inside the box and counted from its corner.
   void ReadSpan(std::int32_t y, std::int32_t x1, std::int32_t x2, std::uint8_t* out) const;
-  // Whether every pixel of a rectangle (work coordinates) holds one value, and which.
-  bool UniformOver(const TRect& rect, std::uint8_t& value) const;
   // The memory of the tiled form with `parts` tiles holding bytes of their own.
   std::size_t TiledBytes(std::size_t parts) const;
   // Takes the form that costs less for these values, tiles where they cost no more than the

@@ -6,6 +6,7 @@
 // each rectangle it meets there.
 #include "glintrail/geometry/transform.h"
 
+#include "glintrail/geometry/affine_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
 #include <algorithm>
@@ -58,31 +59,11 @@ std::vector<Band> BandsOf(std::span<const Box> boxes) {
   return bands;
 }
 
-// The map's inverse: the source point under a point of the result.
-struct Inverse {
-  explicit Inverse(const TAffineMap& m)
-      : m_(m), det_(m.M11 * m.M22 - m.M21 * m.M12), ux(m.M22 / det_), uy(-m.M12 / det_) {}
-  bool Usable() const {
-    return std::isfinite(det_) && det_ != 0 && std::isfinite(ux) && std::isfinite(uy) &&
-           std::isfinite(m_.Dx) && std::isfinite(m_.Dy) && std::isfinite(m_.M11) &&
-           std::isfinite(m_.M21);
-  }
-  // Along row y of the result the centres map back onto s(X) = (ax + X ux, ay + X uy).
-  void Row(std::int64_t y, double& ax, double& ay) const {
-    const double cy = double(y) + 0.5 - m_.Dy;
-    ax = (m_.M22 * (0.5 - m_.Dx) - m_.M21 * cy) / det_;
-    ay = (m_.M11 * cy - m_.M12 * (0.5 - m_.Dx)) / det_;
-  }
-
-  const TAffineMap& m_;
-  double det_, ux, uy;
-};
-
 // The rule row by row on the source's bands: the runs of row y, each the centres that fall in
 // one rectangle of a band the row's line crosses.
 class BandRows {
  public:
-  BandRows(std::span<const Box> boxes, const TRect& box, const Inverse& inverse)
+  BandRows(std::span<const Box> boxes, const TRect& box, const detail::Inverse& inverse)
       : boxes_(boxes), box_(box), inv_(inverse), bands_(BandsOf(boxes)) {}
 
   void Row(std::int64_t y, std::vector<Run>& runs) const {
@@ -123,7 +104,7 @@ class BandRows {
  private:
   std::span<const Box> boxes_;
   TRect box_;
-  const Inverse& inv_;
+  const detail::Inverse& inv_;
   std::vector<Band> bands_;
 };
 
@@ -267,7 +248,7 @@ void ByOutline(gdi::BandBuilder& out, HRGN region, const TAffineMap& m, const Ba
 HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
   if (region == nullptr) return nullptr;
   const std::span<const Box> boxes = gdi::RegionBoxes(region);
-  const Inverse inverse(m);
+  const detail::Inverse inverse(m);
   gdi::BandBuilder out;
   if (boxes.empty() || !inverse.Usable()) return out.Finish();
   TRect box{};

@@ -3,6 +3,7 @@
 
 #include "glintrail/platform/gdi/export.h"
 
+#include "glintrail/geometry/coverage.h"
 #include "glintrail/geometry/uGLTypeLibrary.h"
 #include "glintrail/platform/gdi/region.h"
 
@@ -22,5 +23,15 @@ struct TAffineMap {
 // about a pixel corner or centre put centres on centres: exact, and undone exactly by their
 // inverses.
 GLINTRAIL_API HRGN TransformRegionByMap(HRGN region, const TAffineMap& map);
+
+// A soft selection carried by the map: the pixel (x, y) of the result takes the coverage sampled
+// bilinearly (pixel centres at x + 1/2) at its centre mapped back, the position rounded to 1/256
+// of a pixel and the blend in integers. The result's box is what the carried coverage reaches,
+// cut to the clip (work coordinates); it is worked a tile at a time, and a tile whose source is
+// all one value takes it at once, so the cost follows the edge. Empty for an empty coverage or a
+// map that is singular or not finite; flips and quarter turns that put centres on centres are
+// exact. A box within the clip larger than a coverage holds throws std::length_error.
+GLINTRAIL_API TCoverage TransformCoverageByMap(const TCoverage& coverage, const TAffineMap& map,
+                                               const TRect& clip);
 
 }  // namespace glintrail

@@ -278,5 +278,43 @@ TEST_F(SelectionToolsTest, GrowShrinkAndBorderReplaceTheSelectionWithinTheBounds
   EXPECT_TRUE(Marked().empty());
 }
 
+TEST_F(SelectionToolsTest, TransformSelectionCarriesTheSelectionWithinTheBounds) {
+  manager->OnSelectionChange = [this](vcl::TObject*, HRGN) { ++events_; };
+  EXPECT_FALSE(manager->TransformSelection({-1, 0, 0, 1, 100, 0}));  // no selection yet
+  Drag({10, 10}, {40, 30});
+  events_ = 0;
+  Tick();
+  struct Step {
+    TAffineMap map;
+    Rects after;
+  };
+  const Step steps[] = {
+      {{-1, 0, 0, 1, 60, 0}, {{20, 10, 50, 30}}},    // flipped about x = 30
+      {{1, 0, 0, -1, 0, 41}, {{20, 11, 50, 31}}},    // about y = 20.5
+      {{2, 0, 0, 2, -20, -10}, {{20, 12, 80, 52}}},  // twice the size
+      {{1, 0, 0, 1, 90, 0}, {{110, 12, 120, 52}}},   // past the bounds: cut
+      {{0, 0, 0, 0, 5, 5}, {}},                      // singular: nothing left
+  };
+  int expected = 0;
+  for (const Step& s : steps) {
+    EXPECT_TRUE(manager->TransformSelection(s.map));
+    ++expected;
+    EXPECT_EQ(Selection(), s.after) << "step " << expected;
+    EXPECT_EQ(events_, expected);
+  }
+  // A soft selection is carried value by value, cut to the bounds too.
+  const std::uint8_t ramp[4] = {64, 128, 192, 255};
+  manager->LoadMask(ramp, 4, 1, 4, {100, 50}, smReplace);
+  ASSERT_TRUE(manager->TransformSelection({-1, 0, 0, 1, 210, 0}));
+  const TCoverage* soft = manager->GetCoverage();
+  ASSERT_NE(soft, nullptr);
+  EXPECT_EQ(soft->At(106, 50), 255);
+  EXPECT_EQ(soft->At(109, 50), 64);
+  EXPECT_EQ(Selection(), Rects({{106, 50, 109, 51}}));
+  ASSERT_TRUE(manager->TransformSelection({1, 0, 0, 1, 13, 0}));
+  EXPECT_EQ(manager->GetCoverage()->At(119, 50), 255);
+  EXPECT_EQ(manager->GetCoverage()->Box().Right, 120);
+}
+
 }  // namespace
 }  // namespace glintrail

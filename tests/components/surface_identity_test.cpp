@@ -182,6 +182,12 @@ TEST_F(SurfaceIdentityTest, DrawOnChangeLeavesWhatTheEraseAndOneTickLeave) {
           [&] { manager->ShrinkSelection(3); },
           [&] { manager->BorderSelection(1); },
           [&] { manager->InverseSelection(); },
+          [&] {
+            manager->TransformSelection({0.8, 0.5, -0.5, 0.8, 20, -7});
+          },
+          [&] {
+            manager->TransformSelection({-1, 0, 0, 1, kPictureW, 0});
+          },
           [&] { manager->SelectAll(); },
           [&] { manager->LoadRegion(RandomSelection(rng).get(), {}); },
           [&] { control->DrawingBounds().SetDimensions(kPictureW - 30, kPictureH - 17); },

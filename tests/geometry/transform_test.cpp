@@ -151,5 +151,143 @@ TEST_F(TransformTest, SingularMapsAndNoRegionGiveNothing) {
   EXPECT_TRUE(gdi::EqualRgn(moved.get(), expected.get()));
 }
 
+// --- Soft selections -------------------------------------------------------------------------
+
+// A soft selection over a random shape: whole inside (whole tiles of one value), graded edges.
+TCoverage RandomCoverage(std::mt19937& rng, int round) {
+  PixelSet shape(-20 + round % 9, 5 - round % 4, 110, 90);
+  testing::PaintRandomShapes(shape, rng);
+  UniqueRgn region(testing::RegionOf(shape));
+  TRect box{};
+  gdi::GetRgnBox(region.get(), &box);
+  TCoverage c = TCoverage::FromRegion(region.get(), box);
+  c.Reframe({box.Left - 4, box.Top - 4, box.Right + 4, box.Bottom + 4});
+  c.Feather(1 + round % 4);
+  return c;
+}
+
+// The sample written out per pixel: the centre mapped back, each tap's weight in 256ths, the
+// blend rounded once.
+int Sampled(const TCoverage& c, const TAffineMap& m, int x, int y) {
+  const double det = m.M11 * m.M22 - m.M21 * m.M12;
+  const double cx = x + 0.5 - m.Dx, cy = y + 0.5 - m.Dy;
+  const double u = (m.M22 * cx - m.M21 * cy) / det - 0.5, v = (m.M11 * cy - m.M12 * cx) / det - 0.5;
+  int i = int(std::floor(u)), j = int(std::floor(v));
+  int wx = int(std::lround((u - i) * 256)), wy = int(std::lround((v - j) * 256));
+  if (wx == 256) ++i, wx = 0;
+  if (wy == 256) ++j, wy = 0;
+  const int top = c.At(i, j) * (256 - wx) + c.At(i + 1, j) * wx;
+  const int bottom = c.At(i, j + 1) * (256 - wx) + c.At(i + 1, j + 1) * wx;
+  return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+}
+
+// The same with real weights, rounded at the end: the sampling itself, not its arithmetic.
+double Continuous(const TCoverage& c, const TAffineMap& m, int x, int y) {
+  const double det = m.M11 * m.M22 - m.M21 * m.M12;
+  const double cx = x + 0.5 - m.Dx, cy = y + 0.5 - m.Dy;
+  const double u = (m.M22 * cx - m.M21 * cy) / det - 0.5, v = (m.M11 * cy - m.M12 * cx) / det - 0.5;
+  const int i = int(std::floor(u)), j = int(std::floor(v));
+  const double fx = u - i, fy = v - j;
+  return (c.At(i, j) * (1 - fx) + c.At(i + 1, j) * fx) * (1 - fy) +
+         (c.At(i, j + 1) * (1 - fx) + c.At(i + 1, j + 1) * fx) * fy;
+}
+
+TEST_F(TransformTest, SoftSelectionsAreSampledBilinearlyEverywhere) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> unit(-1, 1), angle(0, 360);
+  const TRect clip{-60, -50, 190, 170};
+  for (int round = 0; round < 60; ++round) {
+    const TCoverage source = RandomCoverage(rng, round);
+    TAffineMap m;
+    switch (round % 6) {
+      case 0:
+        m = Rotation(angle(rng), 40 * unit(rng), 30 * unit(rng), 0.6 + 0.8 * (unit(rng) + 1));
+        break;
+      case 1:
+        m = {1, 0.7 * unit(rng), 0.7 * unit(rng), 1, 9 * unit(rng), 9 * unit(rng)};
+        break;
+      case 2:  // below a tenth
+        m = Rotation(angle(rng), 0, 0, 0.04 + 0.05 * (unit(rng) + 1));
+        break;
+      case 3:  // past ten, seen through the clip
+        m = Rotation(angle(rng), 20, 20, 10 + unit(rng) + 1);
+        break;
+      case 4:  // nearly singular
+        m = {1, 1, 1, 1.001 + 0.001 * unit(rng), 5 * unit(rng), 5 * unit(rng)};
+        break;
+      default:
+        m = {2 * unit(rng), 2 * unit(rng), 2 * unit(rng), 2 * unit(rng), 30, 30};
+    }
+    const TCoverage result = TransformCoverageByMap(source, m, clip);
+    const TRect& box = result.Box();
+    EXPECT_TRUE(box.Left >= clip.Left && box.Top >= clip.Top && box.Right <= clip.Right &&
+                box.Bottom <= clip.Bottom);
+    for (int y = clip.Top; y < clip.Bottom; ++y)
+      for (int x = clip.Left; x < clip.Right; ++x) {
+        const int got = result.At(x, y);
+        ASSERT_EQ(got, Sampled(source, m, x, y)) << round << " at " << x << "," << y;
+        ASSERT_NEAR(got, Continuous(source, m, x, y), 1.0) << round;
+      }
+  }
+}
+
+// Reads both over one rectangle: equal values, whatever their boxes.
+bool SameValues(const TCoverage& a, const TCoverage& b, const TRect& over) {
+  const auto w = std::size_t(over.Right - over.Left), h = std::size_t(over.Bottom - over.Top);
+  std::vector<std::uint8_t> va(w * h), vb(w * h);
+  a.Read(over, va.data(), std::ptrdiff_t(w));
+  b.Read(over, vb.data(), std::ptrdiff_t(w));
+  return va == vb;
+}
+
+TEST_F(TransformTest, SoftFlipsAndQuarterTurnsAreExactAndReversible) {
+  std::mt19937 rng(8);
+  const TRect clip{-200, -200, 300, 300};
+  for (int round = 0; round < 12; ++round) {
+    const TCoverage source = RandomCoverage(rng, round);
+    const double cx = 30 + (round % 3) * 0.5, cy = 40 + (round % 3) * 0.5;
+    const TAffineMap flipH{-1, 0, 0, 1, 2 * cx, 0}, flipV{1, 0, 0, -1, 0, 2 * cy},
+        quarter{0, 1, -1, 0, cx + cy, cy - cx};
+    const TAffineMap maps[] = {flipH, flipV, quarter};
+    for (const TAffineMap& m : maps) {
+      const TCoverage once = TransformCoverageByMap(source, m, clip);
+      for (int y = clip.Top; y < clip.Bottom; y += 3)  // each centre lands on a centre
+        for (int x = clip.Left; x < clip.Right; x += 3) {
+          const double u = m.M11 * (x + 0.5) + m.M21 * (y + 0.5) + m.Dx,
+                       v = m.M12 * (x + 0.5) + m.M22 * (y + 0.5) + m.Dy;
+          ASSERT_EQ(once.At(int(std::floor(u)), int(std::floor(v))), source.At(x, y)) << round;
+        }
+      TCoverage back = once;
+      const int times = &m == &maps[2] ? 3 : 1;
+      for (int k = 0; k < times; ++k)
+        back = TransformCoverageByMap(back, m, clip);
+      EXPECT_TRUE(SameValues(back, source, clip)) << round;
+      EXPECT_EQ(back.Sum(), source.Sum()) << round;
+    }
+  }
+}
+
+TEST_F(TransformTest, SoftSelectionsOfNothingOrBySingularMapsAreEmpty) {
+  TCoverage square =
+      TCoverage::FromRegion(UniqueRgn(gdi::CreateRectRgn(0, 0, 40, 40)).get(), {0, 0, 40, 40});
+  const TRect clip{-100, -100, 100, 100};
+  for (const TAffineMap& m : {TAffineMap{0, 0, 0, 0, 5, 5}, TAffineMap{1, 2, 2, 4, 0, 0},
+                              TAffineMap{std::nan(""), 0, 0, 1, 0, 0}})
+    EXPECT_EQ(TransformCoverageByMap(square, m, clip).Width(), 0);
+  EXPECT_EQ(TransformCoverageByMap(TCoverage(), TAffineMap{}, clip).Width(), 0);
+  // Carried wholly out of the clip: nothing.
+  EXPECT_EQ(TransformCoverageByMap(square, TAffineMap{1, 0, 0, 1, 500, 0}, clip).Width(), 0);
+  // The identity gives the values back, and a whole-pixel shift moves them.
+  EXPECT_TRUE(SameValues(TransformCoverageByMap(square, TAffineMap{}, clip), square, clip));
+  const TCoverage moved = TransformCoverageByMap(square, TAffineMap{1, 0, 0, 1, 3, -4}, clip);
+  EXPECT_EQ(moved.At(3, -4), 255);
+  EXPECT_EQ(moved.At(2, -4), 0);
+  EXPECT_EQ(moved.Sum(), square.Sum());
+  // A box larger than a coverage holds is refused before anything is built.
+  EXPECT_THROW(TransformCoverageByMap(square, TAffineMap{1e6, 0, 0, 1e6, 0, 0},
+                                      {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2}),
+               std::length_error);
+}
+
 }  // namespace
 }  // namespace glintrail
