@@ -108,9 +108,9 @@ void TSelectionCreator::CancelCreation() {
   FCreating = false;
 }
 
-HRGN TSelectionCreator::DrawBand(TPoint a, TPoint b, long double round) {
+HRGN TSelectionCreator::DrawBand(TSelectionShapeType shape, TPoint a, TPoint b, long double round) {
   gdi::HDC dc = FCanvas->Handle();
-  HRGN band = DrawSelectionOutline(dc, SelectionShapeType, a, b, round, dc->brush, true);
+  HRGN band = DrawSelectionOutline(dc, shape, a, b, round, dc->brush, true);
   FCanvas->FreeHandle();  // presents the band
   return band;
 }
@@ -263,7 +263,42 @@ void TSelectionCreator::MouseDown(vcl::TObject*, TMouseButton, TShiftState shift
       CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, IsCenterPointShapeTool(), {x, y});
   FCreating = true;
   FCreatingKind = ToolKind();
-  if (FZoomFactor > 0) FRubberBand = DrawBand(FDragStart, FDragStart, 0);
+  FMoved = false;
+  if (DragRule)  // a fixed size shows its shape at once
+    DrawDragBand(FDragStart);
+  else if (FZoomFactor > 0)
+    FRubberBand = DrawBand(SelectionShapeType, FDragStart, FDragStart, 0);
+}
+
+TPoint TSelectionCreator::WorkPixel(TPoint control) const {
+  return TransformPoint(SubtractPoints(control, FStartPoint), FZoomFactor, true);
+}
+
+TPoint TSelectionCreator::ControlPoint(TPoint work, bool centre) const {
+  TPoint p = AddPoints(TransformPoint(work, FZoomFactor, false), FStartPoint);
+  if (centre && FZoomFactor > 0) {  // the middle of the pixel's cell, as a press there snaps
+    const std::int32_t half = FZoomFactor / 2 + FZoomFactor % 2;
+    p = AddPoints(p, {half, half});
+  }
+  return p;
+}
+
+void TSelectionCreator::DrawDragBand(TPoint to) {
+  const long double round = static_cast<long double>(FRoundValue) / 100;
+  if (!DragRule) {
+    FRubberBand = DrawBand(SelectionShapeType, FDragStart, to, round);
+    return;
+  }
+  TPoint start = WorkPixel(FDragStart), end = WorkPixel(to);
+  const TSelectionShapeType shape = DragRule(SelectionShapeType, start, end);
+  const bool centre = shape == ssEllipse || shape == ssCircle;
+  FRubberBand = DrawBand(shape, ControlPoint(start, centre), ControlPoint(end, centre), round);
+}
+
+void TSelectionCreator::Redrag() {
+  if (!FCreating || IsLassoTool()) return;
+  EraseRubberBand();
+  DrawDragBand(FMoved ? FDragEnd : FDragStart);
 }
 
 void TSelectionCreator::MouseMove(vcl::TObject*, TShiftState, std::int32_t x, std::int32_t y) {
@@ -274,7 +309,8 @@ void TSelectionCreator::MouseMove(vcl::TObject*, TShiftState, std::int32_t x, st
   EraseRubberBand();
   FDragEnd =
       CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, IsCenterPointShapeTool(), FDragStart);
-  FRubberBand = DrawBand(FDragStart, FDragEnd, static_cast<long double>(FRoundValue) / 100);
+  FMoved = true;
+  DrawDragBand(FDragEnd);
 }
 
 void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, std::int32_t x,
@@ -292,16 +328,20 @@ void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
   EraseRubberBand();
   FDragEnd =
       CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, IsCenterPointShapeTool(), FDragStart);
-  if (!ComparePoints(FDragStart, FDragEnd)) {
-    FDragStart = TransformPoint(SubtractPoints(FDragStart, FStartPoint), FZoomFactor, true);
-    FDragEnd = TransformPoint(SubtractPoints(FDragEnd, FStartPoint), FZoomFactor, true);
-    FRubberBand = DrawSelectionOutline(FCanvas->Handle(), SelectionShapeType, FDragStart, FDragEnd,
+  TSelectionShapeType shape = SelectionShapeType;
+  bool drawn = !ComparePoints(FDragStart, FDragEnd);
+  FDragStart = WorkPixel(FDragStart);
+  FDragEnd = WorkPixel(FDragEnd);
+  if (DragRule) {  // a fixed size makes a shape of a click too
+    shape = DragRule(shape, FDragStart, FDragEnd);
+    drawn = !ComparePoints(FDragStart, FDragEnd);
+  }
+  if (drawn)
+    FRubberBand = DrawSelectionOutline(FCanvas->Handle(), shape, FDragStart, FDragEnd,
                                        static_cast<long double>(FRoundValue) / 100,
                                        FCanvas->Handle()->brush, false);
-  }
   HRGN piece = FRubberBand;
   FRubberBand = nullptr;
-  const TSelectionShapeType shape = SelectionShapeType;
   // The piece's interior runs to the end point's pixel: the soft shape is the ideal curve of the
   // same box, (start) to (end + 1). A drag of a pixel or two is a small rectangle, whole pixels.
   const TPoint start = FDragStart, end = AddPoints(FDragEnd, {1, 1});

@@ -35,6 +35,16 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   // Where antialiased pieces are made, in work coordinates; empty: the manager's drawing bounds
   // (or, without them, the shape's own box).
   TRect AntialiasBounds{};
+  // An addition for hosts that shape drags (equal sides, from the centre, a fixed ratio or
+  // size): given the drag shape and the pixels of the press and of the pointer in work
+  // coordinates (the shape runs from one to the other, both included), it may move either and
+  // returns the shape to draw between them. It is asked at every move and at the release; unset,
+  // a drag is the shape as dragged. Lassos do not use it.
+  std::function<TSelectionShapeType(TSelectionShapeType shape, TPoint& start, TPoint& end)>
+      DragRule;
+  // Draws the band anew at the pointer's last position, as the rule now gives it (after a key the
+  // rule reads went down or up). Nothing without a drag shape under way.
+  void Redrag();
   // While OnSelectionChange runs for an antialiased shape: its piece (the region handed is the
   // plain shape). nullptr otherwise.
   const TCoverage* SoftPiece() const { return FSoftPiece.get(); }
@@ -65,7 +75,12 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
 
  private:
   void EraseRubberBand();
-  HRGN DrawBand(TPoint a, TPoint b, long double round);
+  HRGN DrawBand(TSelectionShapeType shape, TPoint a, TPoint b, long double round);
+  // Between control points and the work pixels under them.
+  TPoint WorkPixel(TPoint control) const;
+  TPoint ControlPoint(TPoint work, bool centre) const;
+  // The band for the drag to the control point: as dragged, or as the rule gives it.
+  void DrawDragBand(TPoint to);
   // The lasso's rubber band: the pixels of the pen's stroke along the segment.
   HRGN SegmentBand(TPoint a, TPoint b);
   // Paints what of the band is not painted yet; returns that part.
@@ -91,6 +106,7 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   TColor FPenColor = clBlack;
   TPoint FDragStart{};
   TPoint FDragEnd{};
+  bool FMoved = false;  // the drag has moved since its press (FDragEnd is its)
   std::uint8_t FRoundValue = 3;
   TSelectionManager* FSelectionManager = nullptr;
   bool FCreating = false;
