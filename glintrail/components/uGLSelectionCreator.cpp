@@ -274,13 +274,8 @@ TPoint TSelectionCreator::WorkPixel(TPoint control) const {
   return TransformPoint(SubtractPoints(control, FStartPoint), FZoomFactor, true);
 }
 
-TPoint TSelectionCreator::ControlPoint(TPoint work, bool centre) const {
-  TPoint p = AddPoints(TransformPoint(work, FZoomFactor, false), FStartPoint);
-  if (centre && FZoomFactor > 0) {  // the middle of the pixel's cell, as a press there snaps
-    const std::int32_t half = FZoomFactor / 2 + FZoomFactor % 2;
-    p = AddPoints(p, {half, half});
-  }
-  return p;
+TPoint TSelectionCreator::ControlPoint(TPoint work) const {
+  return AddPoints(TransformPoint(work, FZoomFactor, false), FStartPoint);
 }
 
 void TSelectionCreator::DrawDragBand(TPoint to) {
@@ -290,9 +285,9 @@ void TSelectionCreator::DrawDragBand(TPoint to) {
     return;
   }
   TPoint start = WorkPixel(FDragStart), end = WorkPixel(to);
+
   const TSelectionShapeType shape = DragRule(SelectionShapeType, start, end);
-  const bool centre = shape == ssEllipse || shape == ssCircle;
-  FRubberBand = DrawBand(shape, ControlPoint(start, centre), ControlPoint(end, centre), round);
+  FRubberBand = DrawBand(shape, ControlPoint(start), ControlPoint(end), round);
 }
 
 void TSelectionCreator::Redrag() {

@@ -36,9 +36,9 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   // (or, without them, the shape's own box).
   TRect AntialiasBounds{};
   // An addition for hosts that shape drags (equal sides, from the centre, a fixed ratio or
-  // size): given the drag shape and the pixels of the press and of the pointer in work
-  // coordinates (the shape runs from one to the other, both included), it may move either and
-  // returns the shape to draw between them. It is asked at every move and at the release; unset,
+  // size): given the drag shape and the work points of the press and of the pointer (as the
+  // shape is drawn between them), it may move either and returns the shape to draw between
+  // them. It is asked at every move and at the release; unset,
   // a drag is the shape as dragged. Lassos do not use it.
   std::function<TSelectionShapeType(TSelectionShapeType shape, TPoint& start, TPoint& end)>
       DragRule;
@@ -78,7 +78,7 @@ class GLINTRAIL_API TSelectionCreator : public TGlintrail {
   HRGN DrawBand(TSelectionShapeType shape, TPoint a, TPoint b, long double round);
   // Between control points and the work pixels under them.
   TPoint WorkPixel(TPoint control) const;
-  TPoint ControlPoint(TPoint work, bool centre) const;
+  TPoint ControlPoint(TPoint work) const;
   // The band for the drag to the control point: as dragged, or as the rule gives it.
   void DrawDragBand(TPoint to);
   // The lasso's rubber band: the pixels of the pen's stroke along the segment.

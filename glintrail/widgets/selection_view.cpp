@@ -99,15 +99,16 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
                                          QT_TR_NOOP("Lasso"),
                                          QT_TR_NOOP("Polygon Lasso")};
     Parts& q = *parts_;
-    const Qt::KeyboardModifiers keys =
-        (vcl::GetKeyState(vcl::VK_SHIFT) < 0 ? Qt::ShiftModifier : Qt::NoModifier) |
-        (vcl::GetKeyState(vcl::VK_CONTROL) < 0 ? Qt::ControlModifier : Qt::NoModifier);
+    const Qt::KeyboardModifiers keys = q.pressKeys;  // a key pressed since changes nothing here
     q.Named(tr(kNames[std::min<int>(q.creator->SelectionShapeType, 7)]), [&] {
       if (const TCoverage* soft = q.creator->SoftPiece())
         q.manager->LoadCoverage(*soft, q.ModeFor(keys));
       else
         q.manager->LoadRegionWith(piece, q.ModeFor(keys));
     });
+  };
+  p.creator->DragRule = [this](TSelectionShapeType shape, TPoint& start, TPoint& end) {
+    return parts_->ShapeDrag(shape, start, end);
   };
   p.manager->OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, std::int32_t,
                                   std::int32_t) {
@@ -168,6 +169,15 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::Leave) PointerAt({}, false);
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if (press && !p.creator->Creating()) {  // a new shape: its keys say how it combines
+    const Qt::KeyboardModifiers keys = static_cast<QMouseEvent*>(event)->modifiers();
+    p.pressKeys = keys;
+    p.constrain = false;  // a Shift held at the press adds; pressed again, it constrains
+    p.fromCentre = keys & Qt::AltModifier;
+  }
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+      !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+    DragKey(static_cast<QKeyEvent*>(event)->key(), type == QEvent::KeyPress);
   if (p.wand && (press || type == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (press && mouse->button() == Qt::LeftButton)

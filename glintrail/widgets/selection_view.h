@@ -36,6 +36,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
                  quickMaskColorChanged)
   Q_PROPERTY(
       bool outlineVisible READ outlineVisible WRITE setOutlineVisible NOTIFY outlineVisibleChanged)
+  Q_PROPERTY(QSizeF fixedRatio READ fixedRatio WRITE setFixedRatio NOTIFY fixedRatioChanged)
+  Q_PROPERTY(QSize fixedSize READ fixedSize WRITE setFixedSize NOTIFY fixedSizeChanged)
 
  public:
   // The tools. The drag shapes and the lassos are drawn with the pointer; the polygon lasso takes
@@ -97,6 +99,18 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void setSpeed(int milliseconds);
   int rounding() const;
   void setRounding(int percent);
+  // The drag shapes while dragging. The keys at the press say how the shape combines (above);
+  // Shift pressed after the press makes the sides equal (the rectangle the square, the ellipse
+  // the circle, the rounded rectangle the rounded square), Alt makes the press point the centre,
+  // each at once when pressed or released. A fixed ratio (width:height; empty for none) keeps
+  // the drag's box in it; a fixed size (picture pixels; empty for none) places a shape of that
+  // size at the pointer, its top left or with Alt its centre, and the drag moves it until the
+  // release (a click places it too). The square shapes keep equal sides: they take no ratio and
+  // the larger side of a fixed size. A fixed size goes before a ratio, a ratio before Shift.
+  QSizeF fixedRatio() const;
+  void setFixedRatio(const QSizeF& ratio);
+  QSize fixedSize() const;
+  void setFixedSize(const QSize& size);
   int zoom() const;
   void setZoom(int zoom);
   QPoint scroll() const;
@@ -208,6 +222,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void quickMaskChanged(bool on);
   void quickMaskColorChanged(const QColor& color);
   void outlineVisibleChanged(bool visible);
+  void fixedRatioChanged(const QSizeF& ratio);
+  void fixedSizeChanged(const QSize& size);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -225,6 +241,9 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // One step of the view's own history back (undo) or forth (redo).
   void Walk(bool back);
   void WandClick(QPoint picturePixel, Qt::KeyboardModifiers keys);
+  // Shift or Alt down or up during a drag shape's drag: the shape follows at once. False for
+  // any other key, or when no drag shape is under way.
+  bool DragKey(int key, bool down);
   // The picture position (fractional) under a widget position.
   QPointF PicturePosition(QPointF widgetPosition) const;
   // Zooms to the zoom, the picture position under the widget position staying under it.

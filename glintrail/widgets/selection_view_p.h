@@ -103,6 +103,15 @@ struct SelectionView::Parts {
   QUndoStack* stack = nullptr;
   bool restoring = false;
 
+  // The drag shapes: the keys at the press (how the shape combines), Shift pressed since the
+  // press (equal sides), Alt held (the press point the centre), the fixed ratio and size.
+  Qt::KeyboardModifiers pressKeys;
+  bool constrain = false, fromCentre = false;
+  QSizeF fixedRatio;
+  QSize fixedSize;
+  // The creator's drag rule: the shape and its points as these controls make them.
+  TSelectionShapeType ShapeDrag(TSelectionShapeType shape, TPoint& start, TPoint& end) const;
+
   // Shift adds, Ctrl cuts, both intersect; without keys the view's mode.
   TSelectionMode ModeFor(Qt::KeyboardModifiers keys) const {
     const bool shift = keys & Qt::ShiftModifier, ctrl = keys & Qt::ControlModifier;
