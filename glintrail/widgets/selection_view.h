@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+class QTransform;
 class QUndoStack;
 
 #include "glintrail/platform/gdi/export.h"
@@ -191,6 +192,18 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void zoomToFit();
   void zoomIn();
   void zoomOut();
+  // Reshaping the selection, each one history step: by an affine transform in picture
+  // coordinates ("Transform Selection"), flipped about the middle of its bounds ("Flip
+  // Selection"), turned clockwise on screen about the same middle ("Rotate Selection"). A pixel
+  // is selected where its centre, carried back, falls in the selection (a soft selection is
+  // sampled bilinearly there); what leaves the picture is cut. Flips are exact and undone
+  // exactly by flipping again, as are quarter turns of a plain selection; a soft one turns value
+  // for value when its bounds' width plus height is even (otherwise the middle lies on a pixel's
+  // edge and the values are sampled between pixels). False, changing nothing, without a
+  // selection or for a transform that is not affine.
+  bool transformSelection(const QTransform& transform);
+  bool flipSelection(Qt::Orientations orientations);
+  bool rotateSelection(qreal degrees);
   void undo();
   void redo();
 
@@ -244,6 +257,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // Shift or Alt down or up during a drag shape's drag: the shape follows at once. False for
   // any other key, or when no drag shape is under way.
   bool DragKey(int key, bool down);
+  // Carries the selection by the transform, as one change of that name.
+  bool Carry(const QTransform& transform, const QString& name);
   // The picture position (fractional) under a widget position.
   QPointF PicturePosition(QPointF widgetPosition) const;
   // Zooms to the zoom, the picture position under the widget position staying under it.

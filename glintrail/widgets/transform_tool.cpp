@@ -1,0 +1,63 @@
+// Reshaping the selection by affine maps: a transform given in picture coordinates, flips and
+// turns about the selection's middle.
+#include <QTransform>
+#include <cmath>
+
+#include "glintrail/widgets/selection_view_p.h"
+
+namespace glintrail::qt {
+namespace {
+
+TAffineMap MapOf(const QTransform& t) {
+  return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+}
+
+}  // namespace
+
+bool SelectionView::Carry(const QTransform& transform, const QString& name) {
+  Parts& p = *parts_;
+  if (!transform.isAffine() || p.manager->GetRegion() == nullptr) return false;
+  bool carried = false;
+  p.Named(name, [&] { carried = p.manager->TransformSelection(MapOf(transform)); });
+  return carried;
+}
+
+bool SelectionView::transformSelection(const QTransform& transform) {
+  return Carry(transform, tr("Transform Selection"));
+}
+
+bool SelectionView::flipSelection(Qt::Orientations orientations) {
+  const QRect b = selectionBounds();
+  if (b.isEmpty() || orientations == Qt::Orientations()) return false;
+  // About the bounds' middle: x' = (left + right) - x, on pixel edges, so centres land on centres.
+  const bool across = orientations & Qt::Horizontal, down = orientations & Qt::Vertical;
+  const QTransform flip(across ? -1 : 1, 0, 0, down ? -1 : 1, across ? 2.0 * b.x() + b.width() : 0,
+                        down ? 2.0 * b.y() + b.height() : 0);
+  return Carry(flip, tr("Flip Selection"));
+}
+
+bool SelectionView::rotateSelection(qreal degrees) {
+  const QRect b = selectionBounds();
+  if (b.isEmpty() || !std::isfinite(degrees)) return false;
+  // About the middle itself, so that turns back and forth meet: for bounds of odd width plus
+  // height a quarter turn puts centres on pixel edges, which a plain selection's pixels still
+  // follow one for one (the pixel right of and below the edge).
+  const QPointF centre(b.x() + b.width() / 2.0, b.y() + b.height() / 2.0);
+  const double turns = degrees / 90;
+  const bool quarter = turns == std::round(turns);
+  QTransform rotation;
+  rotation.translate(centre.x(), centre.y());
+  if (quarter) {  // exact: no sine of a quarter turn in floating point
+    const int q = int(std::fmod(std::fmod(turns, 4) + 4, 4));
+    const int c[] = {1, 0, -1, 0}, s[] = {0, 1, 0, -1};
+    rotation =
+        QTransform(c[q], s[q], -s[q], c[q], centre.x() - c[q] * centre.x() + s[q] * centre.y(),
+                   centre.y() - s[q] * centre.x() - c[q] * centre.y());
+  } else {
+    rotation.rotate(degrees);
+    rotation.translate(-centre.x(), -centre.y());
+  }
+  return Carry(rotation, tr("Rotate Selection"));
+}
+
+}  // namespace glintrail::qt
