@@ -86,7 +86,7 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   p.control->SetRunEngine(true);
   p.manager->DrawOnChange = true;  // no blink: the outline is back in the same frame
   p.manager->OnSelectionChange = [this](vcl::TObject*, HRGN) {
-    if (parts_->showing) return;
+    if (parts_->showing || parts_->previewing) return;
     Changed(parts_->changeName.isEmpty() ? tr("Selection Change") : parts_->changeName);
   };
   p.creator->OnSelectionChange = [this](vcl::TObject*, HRGN piece) {
@@ -132,6 +132,7 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   for (QScrollBar* bar : {p.view->horizontalScrollBar(), p.view->verticalScrollBar()})
     connect(bar, &QScrollBar::valueChanged, this, [this] {
       const QPoint now = scroll();
+      ShowTransform();
       if (now != parts_->lastScroll) emit scrollChanged(parts_->lastScroll = now);
     });
   auto* layout = new QVBoxLayout(this);
@@ -168,6 +169,7 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
     PointerAt(at, QRect(QPoint(0, 0), p.image.size()).contains(at));
   }
   if (type == QEvent::Leave) PointerAt({}, false);
+  if (p.transforming && TransformEvent(event)) return true;  // the frame takes the pointer
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (press && !p.creator->Creating()) {  // a new shape: its keys say how it combines
     const Qt::KeyboardModifiers keys = static_cast<QMouseEvent*>(event)->modifiers();
@@ -319,6 +321,7 @@ void SelectionView::showEvent(QShowEvent* event) {
 
 void SelectionView::resizeEvent(QResizeEvent* event) {
   if (parts_->Scale() != parts_->shownScale) parts_->ShowPicture();
+  ShowTransform();
   QWidget::resizeEvent(event);
 }
 
@@ -401,6 +404,7 @@ void SelectionView::setZoom(int zoom) {
   if (zoom == parts_->zoom && parts_->shownScale == parts_->Scale()) return;
   const bool changed = std::exchange(parts_->zoom, zoom) != zoom;
   parts_->ShowPicture();
+  ShowTransform();
   if (changed) emit zoomChanged(zoom);
 }
 

@@ -39,6 +39,7 @@ class GLINTRAIL_API SelectionView : public QWidget {
       bool outlineVisible READ outlineVisible WRITE setOutlineVisible NOTIFY outlineVisibleChanged)
   Q_PROPERTY(QSizeF fixedRatio READ fixedRatio WRITE setFixedRatio NOTIFY fixedRatioChanged)
   Q_PROPERTY(QSize fixedSize READ fixedSize WRITE setFixedSize NOTIFY fixedSizeChanged)
+  Q_PROPERTY(bool transforming READ transforming NOTIFY transformingChanged)
 
  public:
   // The tools. The drag shapes and the lassos are drawn with the pointer; the polygon lasso takes
@@ -204,6 +205,19 @@ class GLINTRAIL_API SelectionView : public QWidget {
   bool transformSelection(const QTransform& transform);
   bool flipSelection(Qt::Orientations orientations);
   bool rotateSelection(qreal degrees);
+  // The interactive transform. beginTransform() (false without a selection) frames the
+  // selection's bounds with eight square handles (corners and edge middles, a fixed size in
+  // device pixels) drawn over its crawling outline; until it ends, the pointer reshapes it and
+  // the outline follows every move: a drag of a handle scales against the opposite handle
+  // (Shift keeps the ratio, Alt scales about the middle), a drag inside moves, a drag outside
+  // turns about the middle (Shift in steps of 15 degrees); the cursor says which. Enter or a
+  // double click applies it (applyTransform(): one history step, "Transform Selection"), Esc
+  // cancels it (cancelTransform(): the selection as it was). Any other change of the selection
+  // ends it where it stands.
+  bool transforming() const;
+  bool beginTransform();
+  void applyTransform();
+  void cancelTransform();
   void undo();
   void redo();
 
@@ -237,6 +251,7 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void outlineVisibleChanged(bool visible);
   void fixedRatioChanged(const QSizeF& ratio);
   void fixedSizeChanged(const QSize& size);
+  void transformingChanged(bool transforming);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -259,6 +274,11 @@ class GLINTRAIL_API SelectionView : public QWidget {
   bool DragKey(int key, bool down);
   // Carries the selection by the transform, as one change of that name.
   bool Carry(const QTransform& transform, const QString& name);
+  // The interactive transform: the pointer and keys while it goes on (true: taken), its frame
+  // shown anew, and its end.
+  bool TransformEvent(QEvent* event);
+  void ShowTransform();
+  void EndTransform();
   // The picture position (fractional) under a widget position.
   QPointF PicturePosition(QPointF widgetPosition) const;
   // Zooms to the zoom, the picture position under the widget position staying under it.

@@ -29,7 +29,8 @@ class SelectionView::Step : public QUndoCommand {
 
 void SelectionView::Changed(const QString& name) {
   Parts& p = *parts_;
-  if (p.quickMask) p.ShowPicture();  // the veil follows the selection
+  if (p.transforming) EndTransform();  // changed under it: the transform ends where it stands
+  if (p.quickMask) p.ShowPicture();    // the veil follows the selection
   if (!p.restoring) {
     auto after = std::make_shared<const Snapshot>(Snapshot::Of(*p.manager));
     if (!(*after == *p.recorded)) {

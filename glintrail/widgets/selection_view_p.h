@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
+#include <QTransform>
+#include <QWidget>
 #include <deque>
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "glintrail/platform/qt/qt_backend.h"
 #include "glintrail/platform/qt/surface_view.h"
 #include "glintrail/widgets/selection_view.h"
+#include "glintrail/widgets/transform_frame.h"
 
 namespace glintrail::qt {
 namespace detail {
@@ -91,6 +94,10 @@ struct SelectionView::Parts {
   bool showing = false;  // the picture is being shown anew: the selection stays
   bool pointerOnPicture = false;
   QPoint lastScroll;
+
+  // The interactive transform while it goes on.
+  std::unique_ptr<TransformFrame> transforming;
+  bool previewing = false;  // the transform is shown: no history step, no selectionChanged
 
   // The history: the selection after the last step, and the steps either way.
   struct Entry {

@@ -132,6 +132,7 @@ QImage SelectionView::Parts::Mask() const {
 
 void SelectionView::setImage(const QImage& image) {
   Parts& p = *parts_;
+  EndTransform();
   p.image = image.convertToFormat(QImage::Format_ARGB32);
   p.control->DrawingBounds().SetDimensions(p.image.width(), p.image.height());
   p.creator->AntialiasBounds = {0, 0, p.image.width(), p.image.height()};

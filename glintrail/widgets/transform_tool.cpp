@@ -1,5 +1,5 @@
 // Reshaping the selection by affine maps: a transform given in picture coordinates, flips and
-// turns about the selection's middle.
+// turns about the selection's middle, and the interactive transform's wiring.
 #include <QTransform>
 #include <cmath>
 
@@ -58,6 +58,68 @@ bool SelectionView::rotateSelection(qreal degrees) {
     rotation.translate(-centre.x(), -centre.y());
   }
   return Carry(rotation, tr("Rotate Selection"));
+}
+
+}  // namespace glintrail::qt
+
+// --- The interactive transform ------------------------------------------------------------------
+
+namespace glintrail::qt {
+
+bool SelectionView::transforming() const {
+  return parts_->transforming != nullptr;
+}
+
+bool SelectionView::beginTransform() {
+  Parts& p = *parts_;
+  if (p.transforming) return true;
+  if (p.creator->Creating()) p.creator->CancelCreation();
+  // The surface's positions are the view's; work coordinates are the picture's.
+  TransformFrame::Mapping mapping{
+      [this](QPointF at) { return PicturePosition(parts_->view->Surface().mapTo(this, at)); },
+      [this](QPointF at) { return parts_->view->Surface().mapFrom(this, mapFromPicture(at)); }};
+  // Shown as it goes, neither a history step nor a reported change until it is applied.
+  auto show = [this](HRGN region, const TCoverage* coverage) {
+    Parts& q = *parts_;
+    q.previewing = true;
+    q.manager->RestoreSelection(region, coverage);
+    q.previewing = false;
+  };
+  p.transforming = TransformFrame::Begin(*p.manager, p.view->Surface(), std::move(mapping),
+                                         {0, 0, p.image.width(), p.image.height()}, show);
+  if (!p.transforming) return false;
+  emit transformingChanged(true);
+  return true;
+}
+
+void SelectionView::applyTransform() {
+  if (!parts_->transforming) return;
+  EndTransform();
+  Changed(tr("Transform Selection"));  // one step from the selection at the start
+}
+
+void SelectionView::cancelTransform() {
+  if (!parts_->transforming) return;
+  parts_->transforming->Cancel();  // the selection as it was, quietly
+  EndTransform();
+}
+
+void SelectionView::EndTransform() {
+  if (!parts_->transforming) return;
+  parts_->transforming.reset();
+  emit transformingChanged(false);
+}
+
+void SelectionView::ShowTransform() {
+  if (parts_->transforming) parts_->transforming->Refresh();
+}
+
+bool SelectionView::TransformEvent(QEvent* event) {
+  TransformFrame& frame = *parts_->transforming;
+  const bool taken = frame.Event(event);
+  if (frame.Current() == TransformFrame::State::Applied) applyTransform();
+  if (frame.Current() == TransformFrame::State::Cancelled) EndTransform();
+  return taken;
 }
 
 }  // namespace glintrail::qt

@@ -3,6 +3,7 @@
 
 #include <QTransform>
 #include <QUndoStack>
+#include <cmath>
 
 #include "selection_view_fixture.h"
 
@@ -100,6 +101,123 @@ TEST_F(TransformSelectionTest, SoftSelectionsFlipExactlyAndNothingChangesWithout
   EXPECT_EQ(view->selectionBounds().left(), 0);
   view->undo();
   EXPECT_EQ(view->selectionMask(), mask);
+}
+
+// --- The interactive transform -------------------------------------------------------------
+
+class InteractiveTransformTest : public TransformSelectionTest {
+ protected:
+  void SetUp() override {
+    TransformSelectionTest::SetUp();
+    view->setUndoStack(&stack);
+    view->setSelection(box);
+    ASSERT_TRUE(view->beginTransform());
+  }
+  // A drag with the keys held, ended by Enter: one step, the transform over.
+  QRegion Applied(QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    const int steps = stack.index();
+    Drag(from, to, keys);
+    EXPECT_TRUE(view->transforming());
+    EXPECT_EQ(stack.index(), steps) << "no step while transforming";
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(view->transforming());
+    EXPECT_EQ(stack.index(), steps + 1);
+    EXPECT_EQ(stack.undoText(), QString("Transform Selection"));
+    return view->selection();
+  }
+  QUndoStack stack;
+  const QRect box{40, 40, 40, 20};  // its middle at (60, 50)
+};
+
+TEST_F(InteractiveTransformTest, EachHandleScalesAgainstTheOppositeOne) {
+  struct Case {
+    QPoint handle, to;
+    Qt::KeyboardModifiers keys;
+    QRect after;
+  };
+  const Case cases[] = {
+      {{40, 40}, {30, 30}, {}, {30, 30, 50, 30}},                  // top left
+      {{80, 40}, {90, 35}, {}, {40, 35, 50, 25}},                  // top right
+      {{80, 60}, {100, 80}, {}, {40, 40, 60, 40}},                 // bottom right
+      {{40, 60}, {20, 70}, {}, {20, 40, 60, 30}},                  // bottom left
+      {{60, 40}, {60, 30}, {}, {40, 30, 40, 30}},                  // top
+      {{80, 50}, {100, 50}, {}, {40, 40, 60, 20}},                 // right
+      {{60, 60}, {60, 70}, {}, {40, 40, 40, 30}},                  // bottom
+      {{40, 50}, {30, 50}, {}, {30, 40, 50, 20}},                  // left
+      {{80, 60}, {100, 70}, Qt::ShiftModifier, {40, 40, 60, 30}},  // the ratio kept
+      {{80, 50}, {90, 50}, Qt::ShiftModifier, {40, 37, 50, 25}},   // a side: both grow
+      {{80, 50}, {90, 50}, Qt::AltModifier, {30, 40, 60, 20}},     // about the middle
+      {{80, 60}, {20, 50}, {}, {20, 40, 20, 10}},                  // past the anchor: flipped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1,%2").arg(c.handle.x()).arg(c.handle.y()).toStdString());
+    EXPECT_EQ(Applied(c.handle, c.to, c.keys), QRegion(c.after));
+    stack.undo();
+    EXPECT_EQ(view->selection(), QRegion(box));
+    ASSERT_TRUE(view->beginTransform());
+  }
+}
+
+TEST_F(InteractiveTransformTest, InsideMovesOutsideTurnsAndADoubleClickApplies) {
+  QSignalSpy told(view.get(), &SelectionView::transformingChanged);
+  spy->clear();
+  Drag({60, 50}, {70, 55});  // inside
+  EXPECT_EQ(view->selection(), QRegion(50, 45, 40, 20)) << "shown at once";
+  EXPECT_EQ(spy->count(), 0) << "no change reported while transforming";
+  QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(70, 55));
+  EXPECT_FALSE(view->transforming());
+  EXPECT_EQ(spy->count(), 1);
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_EQ(stack.count(), 2);
+  // Outside: a quarter turn clockwise about the middle.
+  view->setSelection(box);
+  ASSERT_TRUE(view->beginTransform());
+  EXPECT_EQ(Applied({100, 50}, {60, 90}), QRegion(50, 30, 20, 40));
+  // With Shift, in steps of 15 degrees: 50 degrees becomes 45.
+  view->setSelection(box);
+  view->rotateSelection(45);
+  const QRegion turned = view->selection();
+  view->setSelection(box);
+  ASSERT_TRUE(view->beginTransform());
+  const double a = 50 * M_PI / 180;
+  EXPECT_EQ(Applied({100, 50}, QPoint(60 + int(40 * std::cos(a)), 50 + int(40 * std::sin(a))),
+                    Qt::ShiftModifier),
+            turned);
+}
+
+TEST_F(InteractiveTransformTest, EscapeCancelsAndTheCursorSaysWhatADragDoes) {
+  spy->clear();
+  const int steps = stack.count();
+  struct Hover {
+    QPoint at;
+    Qt::CursorShape cursor;
+  };
+  const Hover hovers[] = {{{80, 60}, Qt::SizeFDiagCursor}, {{40, 60}, Qt::SizeBDiagCursor},
+                          {{80, 50}, Qt::SizeHorCursor},   {{60, 40}, Qt::SizeVerCursor},
+                          {{60, 50}, Qt::SizeAllCursor},   {{120, 100}, Qt::BitmapCursor}};
+  for (const Hover& h : hovers) {
+    MoveTo(h.at, {}, Qt::NoButton);
+    EXPECT_EQ(surface->cursor().shape(), h.cursor) << h.at.x() << "," << h.at.y();
+  }
+  // The frame's handles are drawn over the picture: white squares at the corners.
+  EXPECT_EQ(Shown(Shot(), 80, 60) & 0xFFFFFF, 0xFFFFFFu);
+  Drag({80, 60}, {120, 100});
+  EXPECT_EQ(view->selection(), QRegion(40, 40, 80, 60));
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(view->transforming());
+  EXPECT_EQ(view->selection(), QRegion(box));
+  EXPECT_EQ(stack.count(), steps);
+  EXPECT_EQ(spy->count(), 0);
+  EXPECT_NE(Shown(Shot(), 80, 60) & 0xFFFFFF, 0xFFFFFFu) << "the frame is gone";
+  // Without a selection there is nothing to transform; a change ends a transform where it is.
+  view->clear();
+  EXPECT_FALSE(view->beginTransform());
+  view->setSelection(box);
+  ASSERT_TRUE(view->beginTransform());
+  Drag({60, 50}, {70, 50});
+  view->grow(1);
+  EXPECT_FALSE(view->transforming());
+  EXPECT_EQ(view->selection(), QRegion(49, 39, 42, 22));
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// The interactive transform of a selection: a frame with eight handles over the control that
+// shows it, which the pointer drags to scale, move and turn the selection.
+#pragma once
+
+#include "glintrail/platform/gdi/export.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QTransform>
+#include <functional>
+#include <memory>
+
+#include "glintrail/components/uGLSelectionManager.h"
+
+class QEvent;
+class QWidget;
+
+namespace glintrail::qt {
+
+// Begun on the manager's selection, it keeps that selection and carries it by a transform the
+// pointer reshapes over `surface` (the widget showing the control, which the host hands every
+// pointer and key event while the frame lives): a drag of a handle scales against the opposite
+// one (Shift keeps the ratio, Alt scales about the middle), a drag inside moves, a drag outside
+// turns about the middle (Shift in steps of 15 degrees), and the cursor says which. Each change
+// is shown at once through `show`. Enter or a double click applies it, Esc cancels it (the kept
+// selection shown again); the host then drops the frame, which takes its drawing and cursor
+// with it. A frame is drawn a device pixel thin with handles of a fixed device size.
+class GLINTRAIL_API TransformFrame {
+ public:
+  // Between the surface widget's logical positions and work coordinates.
+  struct Mapping {
+    std::function<QPointF(QPointF surfacePosition)> toWork;
+    std::function<QPointF(QPointF workPosition)> toSurface;
+  };
+  // Shows the selection carried so far: a region the frame keeps ownership of, and a soft
+  // selection's coverage (nullptr for a plain one).
+  using Show = std::function<void(HRGN region, const TCoverage* coverage)>;
+  enum class State { Going, Applied, Cancelled };
+
+  // nullptr when the manager has no selection. What is carried is cut to `clip`.
+  static std::unique_ptr<TransformFrame> Begin(const TSelectionManager& manager, QWidget& surface,
+                                               Mapping mapping, const TRect& clip, Show show);
+  ~TransformFrame();
+  TransformFrame(const TransformFrame&) = delete;
+  TransformFrame& operator=(const TransformFrame&) = delete;
+
+  // A pointer or key event of the surface: true when the frame took it. Afterwards State() says
+  // whether Enter, a double click or Esc ended the transform.
+  bool Event(QEvent* event);
+  State Current() const { return state_; }
+  // Ends it as Enter does, or shows the kept selection again as Esc does.
+  void Apply();
+  void Cancel();
+  // The frame drawn anew where the selection now shows (after a zoom, a scroll or a resize).
+  void Refresh();
+  // The transform so far, in work coordinates.
+  const QTransform& Transform() const { return transform_; }
+  // Sets it (the selection shown carried by it).
+  void SetTransform(const QTransform& transform);
+
+ private:
+  TransformFrame(QWidget& surface, Mapping mapping, const TRect& clip, Show show);
+  enum class Grip { None, Handle, Inside, Outside };
+  // What the pointer is over at a surface position (the handle's number for a handle).
+  Grip Over(QPointF surfacePosition, int& handle) const;
+  QPointF HandleAt(int handle) const;  // on the surface
+  void Drag(QPointF work, Qt::KeyboardModifiers keys);
+  void ShowCarried();
+
+  QPointer<QWidget> surface_;
+  QPointer<QWidget> drawing_;
+  Mapping mapping_;
+  TRect clip_;
+  Show show_;
+  gdi::UniqueRgn region_;
+  std::unique_ptr<TCoverage> coverage_;
+  QRectF box_;  // the kept selection's bounds, on pixel edges
+  QTransform transform_;
+  double angle_ = 0;  // the turn so far, for Shift's steps
+  State state_ = State::Going;
+  // The drag under way.
+  Grip grip_ = Grip::None;
+  int handle_ = -1;
+  QTransform atPress_;
+  double angleAtPress_ = 0;
+  QPointF pressed_;
+};
+
+}  // namespace glintrail::qt
