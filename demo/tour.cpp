@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QTransform>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "glintrail/geometry/transform.h"
 #include "uExtractData.h"
 #include "uInsertText.h"
 #include "uShowcase.h"
@@ -159,6 +161,24 @@ class Tour {
   void SelectionTools(std::uint32_t tick);
   // Antialiased shapes, feathering and the quick mask.
   void SoftSelections(std::uint32_t tick);
+  // Flips, a quarter turn and the interactive transform.
+  void Reshaping(std::uint32_t tick);
+  // The modify menu's entry of this text.
+  void Trigger(const QString& text) {
+    for (QAction* a : w_.btnModify->menu()->actions())
+      if (a->text() == text) {
+        a->trigger();
+        Pump(20);
+        return;
+      }
+    throw TourFailure(step_ + ": no menu entry " + text.toStdString());
+  }
+  std::int64_t Area() {
+    std::int64_t n = 0;
+    for (const TRect& r : Selection())
+      n += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    return n;
+  }
   // How many pixels the selection holds in part.
   int PartlySelected() {
     const TCoverage* c = w_.SelectionManager1->GetCoverage();
@@ -497,6 +517,78 @@ void Tour::SoftSelections(std::uint32_t tick) {
   Shot("feathered-dashes");
   Click(w_.chkAntialias);
   Choose(w_.cbToolShape, 0);
+  Reshaping(tick);
+}
+
+void Tour::Reshaping(std::uint32_t tick) {
+  Begin("flip");
+  w_.SelectionManager1->LoadRegion(nullptr, {});
+  Drag({40, 40}, {60, 120});  // an L: a bar down and a bar along the bottom
+  HoldKey(Qt::Key_Shift, Qt::ShiftModifier, true);
+  Drag({40, 100}, {140, 120}, Qt::ShiftModifier);
+  HoldKey(Qt::Key_Shift, Qt::NoModifier, false);
+  Check(Bounds() == TRect{40, 40, 140, 120}, "an L from (40, 40) to (140, 120)");
+  const std::int64_t area = Area();
+  Trigger(QStringLiteral("Flip Horizontal"));
+  const HRGN flipped = w_.SelectionManager1->GetRegion();
+  Check(gdi::PtInRegion(flipped, 125, 50) && !gdi::PtInRegion(flipped, 45, 50) &&
+            Bounds() == TRect{40, 40, 140, 120} && Area() == area,
+        "the bar down is now on the right, pixel for pixel");
+  Pump(int(tick) + 50);
+  Shot("flip-horizontal");
+
+  Begin("rotate");
+  Trigger(QString::fromUtf8("Rotate 90\u00B0 Clockwise"));
+  Check(Bounds() == TRect{50, 30, 130, 130} && Area() == area,
+        "a quarter turn about the middle (90, 80): 80 wide, 100 high");
+  Pump(int(tick) + 50);
+  Shot("rotate-90");
+
+  Begin("transform: scale with a handle");
+  Trigger(QStringLiteral("Transform Selection"));
+  Check(w_.Transforming(), "the frame is up");
+  Drag({130, 130}, {170, 150});  // the bottom right handle; the top left one stays
+  Check(w_.Transforming() && Bounds() == TRect{50, 30, 170, 150},
+        "the selection follows the handle: 1.5 times as wide, 1.2 times as high");
+  Pump(int(tick) + 50);
+  Shot("transform-handles");
+  Key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  Pump(20);
+  Check(!w_.Transforming() && Bounds() == TRect{50, 30, 170, 150}, "Enter applies it");
+  Check(w_.CanUndoSelection(), "one step of the history");
+  Shot("transform-scaled");
+
+  Begin("transform: turn");
+  HRGN copy = nullptr;
+  CopyRegion(copy, w_.SelectionManager1->GetRegion());
+  const gdi::UniqueRgn unturned(copy);
+  Trigger(QStringLiteral("Transform Selection"));
+  HoldKey(Qt::Key_Shift, Qt::ShiftModifier, true);
+  Drag({200, 90}, {200, 130}, Qt::ShiftModifier);  // outside, right of the middle (110, 90)
+  HoldKey(Qt::Key_Shift, Qt::NoModifier, false);
+  QTransform turn;  // 24 degrees dragged, Shift's steps of 15 make it 30
+  turn.translate(110, 90);
+  turn.rotate(30);
+  turn.translate(-110, -90);
+  gdi::UniqueRgn expected(TransformRegionByMap(
+      unturned.get(), {turn.m11(), turn.m12(), turn.m21(), turn.m22(), turn.dx(), turn.dy()}));
+  Check(gdi::EqualRgn(expected.get(), w_.SelectionManager1->GetRegion()),
+        "turned by 30 degrees about the middle, pixel for pixel");
+  Pump(int(tick) + 50);
+  Shot("transform-turn");
+  Key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  Pump(20);
+
+  Begin("transform: cancel");
+  const std::vector<TRect> kept = Selection();
+  Trigger(QStringLiteral("Transform Selection"));
+  Drag({110, 90}, {150, 100});  // inside: a move
+  Check(Selection() != kept, "the selection moved with the pointer");
+  Key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  Pump(20);
+  Check(!w_.Transforming() && Selection() == kept, "Esc gives the selection back as it was");
+  Pump(int(tick) + 50);
+  Shot("transform-cancelled");
 }
 
 }  // namespace

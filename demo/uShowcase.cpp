@@ -228,13 +228,18 @@ void TfrmShowcase::BuildToolControls() {
         Entry{"Feather 8", TModify::Feather, 8}, Entry{"Feather 32", TModify::Feather, 32}})
     menu->addAction(QString::fromUtf8(e.text), this,
                     [this, e] { ModifySelection(e.step, e.pixels); });
+  for (const auto& [text, step] : {std::pair{"Flip Horizontal", TReshape::FlipHorizontal},
+                                   std::pair{"Flip Vertical", TReshape::FlipVertical},
+                                   std::pair{"Rotate 90\u00B0 Clockwise", TReshape::Rotate90}})
+    menu->addAction(QString::fromUtf8(text), this, [this, step] { ReshapeSelection(step); });
+  menu->addAction(QStringLiteral("Transform Selection"), this, [this] { BeginTransform(); });
   menu->addSeparator();
   actQuickMask = menu->addAction(QStringLiteral("Quick Mask"));
   actQuickMask->setCheckable(true);
   connect(actQuickMask, &QAction::toggled, this, [this](bool on) { SetQuickMask(on); });
   btnModify->setMenu(menu);
-  btnModify->setToolTip(
-      QStringLiteral("Grow, shrink, border or feather the selection; quick mask"));
+  btnModify->setToolTip(QStringLiteral(
+      "Grow, shrink, border, feather, flip, turn or transform the selection; quick mask"));
 
   chkAntialias = Place(new QCheckBox(QStringLiteral("AA"), pnlSelection), 76, 4, 36, 14);
   chkAntialias->setToolTip(
@@ -465,6 +470,16 @@ void TfrmShowcase::cbToolShapeChange() {
 
 bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (FTransform && watched == FWandSurface) {
+    const bool taken = FTransform->Event(event);
+    const qt::TransformFrame::State state = FTransform->Current();
+    if (state != qt::TransformFrame::State::Going) {
+      FTransform.reset();
+      if (state == qt::TransformFrame::State::Applied) RecordSelection();
+      cbToolShapeChange();  // the tool's hint again
+    }
+    if (taken) return true;
+  }
   if (watched == FWandSurface && type == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const std::int32_t step = (key->modifiers() & Qt::ShiftModifier) != 0 ? 10 : 1;
@@ -502,8 +517,58 @@ void TfrmShowcase::WandClick(TPoint client, vcl::TShiftState shift) {
   SelectionManager1->LoadRegion(region.get(), shift);
 }
 
+void TfrmShowcase::ReshapeSelection(TReshape step) {
+  SetFloating(false);
+  FTransform.reset();
+  TRect b{};
+  if (gdi::GetRgnBox(SelectionManager1->GetRegion(), &b) <= gdi::NULLREGION) return;
+  // About the bounds' middle: a flip puts pixel centres on centres; so does a quarter turn when
+  // the bounds' width plus height is even, and pixels keep one for one otherwise.
+  const double sumX = double(b.Left) + b.Right, sumY = double(b.Top) + b.Bottom;
+  const double cx = sumX / 2, cy = sumY / 2;
+  switch (step) {
+    case TReshape::FlipHorizontal:
+      SelectionManager1->TransformSelection({-1, 0, 0, 1, sumX, 0});
+      break;
+    case TReshape::FlipVertical:
+      SelectionManager1->TransformSelection({1, 0, 0, -1, 0, sumY});
+      break;
+    case TReshape::Rotate90:  // x' = cx - (y - cy), y' = cy + (x - cx)
+      SelectionManager1->TransformSelection({0, 1, -1, 0, cx + cy, cy - cx});
+      break;
+  }
+}
+
+void TfrmShowcase::BeginTransform() {
+  SetFloating(false);
+  if (FTransform) return;
+  const TRect bounds{0, 0, Image1->Picture().Width(), Image1->Picture().Height()};
+  // The surface's logical positions and the picture's pixels, through the drawing bounds' corner.
+  qt::TransformFrame::Mapping mapping{
+      [this](QPointF at) {
+        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
+        return at * FWandSurface->SurfaceScale() - QPointF(o.X, o.Y);
+      },
+      [this](QPointF at) {
+        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
+        return (at + QPointF(o.X, o.Y)) / FWandSurface->SurfaceScale();
+      }};
+  FTransform = qt::TransformFrame::Begin(*SelectionManager1, *FWandSurface, std::move(mapping),
+                                         bounds, [this](HRGN region, const TCoverage* coverage) {
+                                           FPreviewing = true;
+                                           SelectionManager1->RestoreSelection(region, coverage);
+                                           FPreviewing = false;
+                                         });
+  if (!FTransform) return;
+  FWandSurface->setFocus();
+  StatusBar1->setText(
+      QStringLiteral("Drag a handle to scale (Shift keeps the ratio), inside to "
+                     "move, outside to turn; Enter applies, Esc cancels."));
+}
+
 void TfrmShowcase::ModifySelection(TModify step, std::int32_t pixels) {
   SetFloating(false);
+  FTransform.reset();
   switch (step) {
     case TModify::Grow:
       SelectionManager1->GrowSelection(pixels);
@@ -583,6 +648,8 @@ void TfrmShowcase::chkLockToImageClick() {
 void TfrmShowcase::SelectionManager1SelectionChange(vcl::TObject*, HRGN) {
   SetFloating(false);
   SelectionControl1->DrawingBounds().Refresh();
+  if (FPreviewing) return;             // the transform becomes one step when it is applied
+  if (FTransform) FTransform.reset();  // changed under it: it ends where it stands
   RecordSelection();
 }
 

@@ -15,6 +15,7 @@
 
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/platform/qt/qt.h"
+#include "glintrail/widgets/transform_frame.h"
 
 namespace glintrail::demo {
 
@@ -78,6 +79,12 @@ class TfrmShowcase : public QWidget {
   void WandClick(TPoint client, vcl::TShiftState shift);
   enum class TModify { Grow, Shrink, Border, Feather };
   void ModifySelection(TModify step, std::int32_t pixels);
+  // Reshaping: flips about the middle of the selection's bounds, a quarter turn clockwise about
+  // it, and the interactive transform (handles over the picture; Enter applies, Esc cancels).
+  enum class TReshape { FlipHorizontal, FlipVertical, Rotate90 };
+  void ReshapeSelection(TReshape step);
+  void BeginTransform();
+  bool Transforming() const { return FTransform != nullptr; }
   // The entries of the tool list after the six shapes.
   static constexpr int kLassoTool = 6;
   static constexpr int kPolygonLassoTool = 7;
@@ -154,6 +161,8 @@ class TfrmShowcase : public QWidget {
   TStep FShown;                                 // the selection as last recorded
   std::unique_ptr<vcl::TBitmap> FPlainPicture;  // the picture while the quick mask veils it
   bool FRestoring = false;
+  std::unique_ptr<qt::TransformFrame> FTransform;  // while the interactive transform goes on
+  bool FPreviewing = false;                        // a transform shown: not a step yet
 };
 
 // The components as the form designer stores them.

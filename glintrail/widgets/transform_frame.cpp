@@ -46,8 +46,12 @@ class FrameDrawing : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const QPolygonF c = corners_();
     QPainter painter(this);
-    painter.setPen(QPen(Qt::black, 0));
+    // Black dashes on white: seen over any picture.
+    painter.setPen(QPen(Qt::white, 0));
     painter.drawPolygon(c);
+    painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
+    painter.drawPolygon(c);
+    painter.setPen(QPen(Qt::black, 0));
     const double side = kHandle / devicePixelRatioF();
     painter.setBrush(Qt::white);
     for (int i = 0; i < 8; ++i) {
@@ -200,15 +204,15 @@ void TransformFrame::Drag(QPointF at, Qt::KeyboardModifiers keys) {
     turn.translate(-c.x(), -c.y());
     next = atPress_ * turn;
   } else {
-    // In the box's own terms: the handle follows the pointer, the opposite handle (or with Alt
-    // the middle) stays.
+    // In the box's own terms: the point grabbed follows the pointer, the opposite handle (or
+    // with Alt the middle) stays.
     bool invertible = false;
-    const QPointF local = atPress_.inverted(&invertible).map(at);
+    const QTransform back = atPress_.inverted(&invertible);
     if (!invertible) return;
+    const QPointF local = back.map(at), grip = back.map(pressed_);
     const QPointF handle = kHandles[handle_];
     const QPointF anchor =
         keys & Qt::AltModifier ? box_.center() : InBox(box_, QPointF(1, 1) - handle);
-    const QPointF grip = InBox(box_, handle);
     const bool acrossX = handle.x() != 0.5, acrossY = handle.y() != 0.5;
     double sx = Factor(local.x(), grip.x(), anchor.x(), acrossX);
     double sy = Factor(local.y(), grip.y(), anchor.y(), acrossY);
