@@ -7,6 +7,7 @@
 #include "glintrail/geometry/transform.h"
 
 #include "glintrail/geometry/affine_p.h"
+#include "glintrail/geometry/huge_pages_p.h"
 #include "glintrail/geometry/uGLRoutines.h"
 
 #include <algorithm>
@@ -144,8 +145,8 @@ void ByBands(gdi::BandBuilder& out, const BandRows& rule, std::int64_t first, st
 
 // An edge of the source's outline carried into the result, from its top down.
 struct Edge {
-  double top, bottom, x, dxdy;
-  std::int64_t firstRow, lastRow;  // the rows whose centre lines it crosses
+  double top, x, dxdy;
+  std::int32_t firstRow, lastRow;  // the rows whose centre lines it crosses
 };
 
 // The edges in the order of their first rows: counted over the rows (a stable counting sort),
@@ -172,55 +173,106 @@ std::vector<std::uint32_t> ByFirstRow(const std::vector<Edge>& edges, std::int64
   return order;
 }
 
+// Calls side(x0, y0, x1, y1) for each side of the source's outline, taken mod 2: each
+// rectangle's left and right sides, and along each band's top the part of it that the band
+// above does not share (their exclusive or), along its bottom all of it when no band follows
+// at once. Unlinked sides bound the pixels as the traced outline does: every line crosses them
+// as often, mod 2, and their ends are its corners or points on its sides.
+template <class Side>
+void ForEachSide(std::span<const Box> boxes, const std::vector<Band>& bands, Side&& side) {
+  std::vector<std::int32_t> above, here, merged;
+  std::int32_t aboveBottom = INT32_MIN;
+  const auto runsOf = [&](const Band& band, std::vector<std::int32_t>& ends) {
+    ends.clear();
+    for (std::size_t i = band.first; i < band.last; ++i)
+      ends.insert(ends.end(), {boxes[i].x1, boxes[i].x2});
+  };
+  // The parts covered by exactly one of two sets of runs (their ends, in order), along y.
+  const auto exclusive = [&](const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b,
+                             std::int32_t y) {
+    merged.resize(a.size() + b.size());
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), merged.begin());
+    for (std::size_t i = 0; i + 1 < merged.size(); i += 2)
+      if (merged[i] != merged[i + 1]) side(merged[i], y, merged[i + 1], y);
+  };
+  for (std::size_t k = 0; k < bands.size(); ++k) {
+    const Band& band = bands[k];
+    runsOf(band, here);
+    if (aboveBottom != band.top) above.clear();
+    exclusive(above, here, band.top);
+    for (std::size_t i = band.first; i < band.last; ++i) {
+      side(boxes[i].x1, band.top, boxes[i].x1, band.bottom);
+      side(boxes[i].x2, band.top, boxes[i].x2, band.bottom);
+    }
+    if (k + 1 == bands.size() || bands[k + 1].top != band.bottom) {
+      above.clear();
+      exclusive(above, here, band.bottom);
+    }
+    above.swap(here);
+    aboveBottom = band.bottom;
+  }
+}
+
 // The rule through the source's outline: the outline bounds exactly the source's pixels, so a
 // centre of the result is in when it lies inside the carried outline (even-odd), which a scan of
 // the carried edges finds row by row, at the cost of the edges and the runs. Only a centre lying
 // exactly on the carried outline is left to the rule itself (the outline's sides decide it).
-void ByOutline(gdi::BandBuilder& out, HRGN region, const TAffineMap& m, const BandRows& rule,
-               std::int64_t firstRow, std::int64_t lastRow) {
-  TPath outline;
-  TOutlineTracer().Trace(region, outline);
-  // The carried edges; rows on which a vertex lies exactly are worked by the rule itself.
+void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vector<Band>& bands,
+               const TAffineMap& m, const BandRows& rule, std::int64_t firstRow,
+               std::int64_t lastRow) {
+  // The carried edges; rows on which a corner lies exactly are worked by the rule itself.
+  // At most four sides a rectangle: its left and right, and what its top and bottom add to the
+  // bands' exclusive or. Fresh memory the size of the outline: huge pages where offered.
   std::vector<Edge> edges;
-  edges.reserve(outline.Points.size());
+  edges.reserve(boxes.size() * 4);
+  detail::PreferHugePages(edges.data(), edges.capacity() * sizeof(Edge));
   std::vector<std::int64_t> exactRows;
-  const auto carried = [&](TPoint p) {
-    return std::pair{m.M11 * p.X + m.M21 * p.Y + m.Dx, m.M12 * p.X + m.M22 * p.Y + m.Dy};
+  const auto onCentreLine = [&](double y) {
+    if (const double v = y - 0.5; v == std::floor(v)) exactRows.push_back(Whole(v));
   };
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < outline.Points.size(); ++i) {
-    if ((outline.Types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) start = i;
-    const bool closes =
-        i + 1 == outline.Points.size() || (outline.Types[i + 1] & ~PT_CLOSEFIGURE) == PT_MOVETO;
-    auto [x0, y0] = carried(outline.Points[i]);
-    auto [x1, y1] = carried(outline.Points[closes ? start : i + 1]);
-    if (const double v = y0 - 0.5; v == std::floor(v)) exactRows.push_back(Whole(v));
-    if (y0 == y1) continue;
+  ForEachSide(boxes, bands, [&](double px0, double py0, double px1, double py1) {
+    double x0 = m.M11 * px0 + m.M21 * py0 + m.Dx, y0 = m.M12 * px0 + m.M22 * py0 + m.Dy;
+    double x1 = m.M11 * px1 + m.M21 * py1 + m.Dx, y1 = m.M12 * px1 + m.M22 * py1 + m.Dy;
+    onCentreLine(y0);
+    onCentreLine(y1);
+    if (y0 == y1) return;
     if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
     const std::int64_t first = std::max(Whole(std::ceil(y0 - 0.5)), firstRow),
                        last = std::min(Whole(std::ceil(y1 - 0.5)) - 1, lastRow);
-    if (first > last) continue;
-    edges.push_back({y0, y1, x0, (x1 - x0) / (y1 - y0), first, last});
-  }
+    if (first > last) return;
+    edges.push_back({y0, x0, (x1 - x0) / (y1 - y0), std::int32_t(first), std::int32_t(last)});
+  });
   std::sort(exactRows.begin(), exactRows.end());
   const std::vector<std::uint32_t> order = ByFirstRow(edges, firstRow, lastRow);
   // The edges crossing the row, kept in the order of their crossings: from one row to the next
-  // that order barely changes, so an insertion sort puts it right in about one pass.
-  std::vector<std::pair<double, std::uint32_t>> active;
+  // that order barely changes, so an insertion sort puts it right in about one pass; the edges
+  // that begin on the row are sorted apart and merged in (a turned outline starts many a row).
+  using Crossing = std::pair<double, std::uint32_t>;
+  std::vector<Crossing> active, fresh, merged;
   std::vector<double> crossings;
   std::vector<Run> runs;
   std::size_t next = 0;
   for (std::int64_t y = firstRow; y <= lastRow; ++y) {
     if (next >= order.size() && active.empty()) break;
-    for (; next < order.size() && edges[order[next]].firstRow <= y; ++next)
-      active.push_back({0, order[next]});
     std::erase_if(active, [&](const auto& a) { return edges[a.second].lastRow < y; });
     const double centre = double(y) + 0.5;
+    const auto at = [&](std::uint32_t k) {
+      return edges[k].x + (centre - edges[k].top) * edges[k].dxdy;
+    };
     for (auto& [x, k] : active)
-      x = edges[k].x + (centre - edges[k].top) * edges[k].dxdy;
+      x = at(k);
     for (std::size_t i = 1; i < active.size(); ++i)
       for (std::size_t j = i; j > 0 && active[j].first < active[j - 1].first; --j)
         std::swap(active[j], active[j - 1]);
+    fresh.clear();
+    for (; next < order.size() && edges[order[next]].firstRow <= y; ++next)
+      fresh.push_back({at(order[next]), order[next]});
+    if (!fresh.empty()) {
+      std::sort(fresh.begin(), fresh.end());
+      merged.resize(active.size() + fresh.size());
+      std::merge(active.begin(), active.end(), fresh.begin(), fresh.end(), merged.begin());
+      active.swap(merged);
+    }
     runs.clear();
     if (std::binary_search(exactRows.begin(), exactRows.end(), y)) {
       rule.Row(y, runs);
@@ -263,8 +315,35 @@ HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
   if (aligned)
     ByBands(out, rule, first, last);
   else
-    ByOutline(out, region, m, rule, first, last);
+    ByOutline(out, boxes, BandsOf(boxes), m, rule, first, last);
   return out.Finish();
+}
+
+HRGN TransformRegionByMap(HRGN region, const TAffineMap& m, const TRect& clip) {
+  if (region == nullptr) return nullptr;
+  const detail::Inverse inverse(m);
+  if (!inverse.Usable() || clip.Left >= clip.Right || clip.Top >= clip.Bottom)
+    return gdi::CreateRectRgn(0, 0, 0, 0);
+  // The source pixels under the clip's centres: the box of its corners mapped back, a pixel
+  // wider each way, so that what the box cuts off is carried outside the clip.
+  double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+  for (const double x : {double(clip.Left), double(clip.Right)})
+    for (const double y : {double(clip.Top), double(clip.Bottom)}) {
+      double u = 0, v = 0;
+      inverse.Point(x, y, u, v);
+      left = std::min(left, u), right = std::max(right, u);
+      top = std::min(top, v), bottom = std::max(bottom, v);
+    }
+  const auto edge = [](double v) {
+    return std::int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+  };
+  gdi::UniqueRgn part(gdi::CreateRectRgn(edge(std::floor(left) - 1), edge(std::floor(top) - 1),
+                                         edge(std::ceil(right) + 1), edge(std::ceil(bottom) + 1)));
+  gdi::CombineRgn(part.get(), part.get(), region, gdi::RGN_AND);
+  HRGN out = TransformRegionByMap(part.get(), m);
+  gdi::UniqueRgn within(gdi::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
+  gdi::CombineRgn(out, out, within.get(), gdi::RGN_AND);
+  return out;
 }
 
 }  // namespace glintrail

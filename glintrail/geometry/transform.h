@@ -23,6 +23,9 @@ struct TAffineMap {
 // about a pixel corner or centre put centres on centres: exact, and undone exactly by their
 // inverses.
 GLINTRAIL_API HRGN TransformRegionByMap(HRGN region, const TAffineMap& map);
+// The same cut to the clip (work coordinates), at the cost of the part of the region whose
+// pixels can be carried into it: a view of a large selection carried as the pointer moves.
+GLINTRAIL_API HRGN TransformRegionByMap(HRGN region, const TAffineMap& map, const TRect& clip);
 
 // A soft selection carried by the map: the pixel (x, y) of the result takes the coverage sampled
 // bilinearly (pixel centres at x + 1/2) at its centre mapped back, the position rounded to 1/256

@@ -435,6 +435,7 @@ void SelectionView::setScroll(QPoint position) {
   parts_->box->ScrollTo(vcl::SB_HORZ, position.x());
   parts_->box->ScrollTo(vcl::SB_VERT, position.y());
   parts_->view->SyncScrollBars();
+  ShowTransform();
 }
 
 QRegion SelectionView::selection() const {

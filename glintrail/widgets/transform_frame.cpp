@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -134,28 +135,58 @@ QPointF TransformFrame::HandleAt(int handle) const {
 void TransformFrame::SetTransform(const QTransform& transform) {
   if (transform == transform_) return;
   transform_ = transform;
-  ShowCarried();
+  ShowCarried(false);
 }
 
-void TransformFrame::ShowCarried() {
+TRect TransformFrame::InView() const {
+  if (!surface_) return clip_;
+  const QRectF area(surface_->rect());
+  double left = 1e18, top = 1e18, right = -1e18, bottom = -1e18;
+  for (const QPointF corner :
+       {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+    const QPointF at = mapping_.toWork(corner);
+    left = std::min(left, at.x()), right = std::max(right, at.x());
+    top = std::min(top, at.y()), bottom = std::max(bottom, at.y());
+  }
+  const auto whole = [](double v, std::int32_t low, std::int32_t high) {
+    return std::int32_t(std::clamp(v, double(low), double(high)));
+  };
+  // A pixel round: the outline along the cut lies outside what is shown.
+  return {whole(std::floor(left) - 1, clip_.Left, clip_.Right),
+          whole(std::floor(top) - 1, clip_.Top, clip_.Bottom),
+          whole(std::ceil(right) + 1, clip_.Left, clip_.Right),
+          whole(std::ceil(bottom) + 1, clip_.Top, clip_.Bottom)};
+}
+
+void TransformFrame::ShowCarried(bool whole) {
   const QTransform& m = transform_;
   const TAffineMap map{m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()};
-  gdi::UniqueRgn region(TransformRegionByMap(region_.get(), map));
-  gdi::UniqueRgn clip(gdi::CreateRectRgn(clip_.Left, clip_.Top, clip_.Right, clip_.Bottom));
-  gdi::CombineRgn(region.get(), region.get(), clip.get(), gdi::RGN_AND);
+  shown_ = whole ? clip_ : InView();
+  gdi::UniqueRgn region(TransformRegionByMap(region_.get(), map, shown_));
   std::unique_ptr<TCoverage> soft;
   if (coverage_) {
     try {
-      soft = std::make_unique<TCoverage>(TransformCoverageByMap(*coverage_, map, clip_));
+      soft = std::make_unique<TCoverage>(TransformCoverageByMap(*coverage_, map, shown_));
     } catch (const std::length_error&) {
       soft.reset();  // more than a coverage holds: shown by its pixels alone
     }
   }
   show_(region.get(), soft.get());
-  Refresh();
+  Redraw();
 }
 
 void TransformFrame::Refresh() {
+  if (!surface_) return;
+  const TRect view = InView();
+  const bool inside = view.Left >= shown_.Left && view.Top >= shown_.Top &&
+                      view.Right <= shown_.Right && view.Bottom <= shown_.Bottom;
+  if (!transform_.isIdentity() && state_ == State::Going && !inside)
+    ShowCarried(false);  // what came into view, carried
+  else
+    Redraw();
+}
+
+void TransformFrame::Redraw() {
   if (!drawing_ || !surface_) return;
   drawing_->setGeometry(surface_->rect());
   drawing_->raise();
@@ -163,7 +194,9 @@ void TransformFrame::Refresh() {
 }
 
 void TransformFrame::Apply() {
-  if (state_ == State::Going) state_ = State::Applied;
+  if (state_ != State::Going) return;
+  if (!(shown_ == clip_) && !transform_.isIdentity()) ShowCarried(true);
+  state_ = State::Applied;
 }
 
 void TransformFrame::Cancel() {

@@ -23,9 +23,11 @@ namespace glintrail::qt {
 // pointer and key event while the frame lives): a drag of a handle scales against the opposite
 // one (Shift keeps the ratio, Alt scales about the middle), a drag inside moves, a drag outside
 // turns about the middle (Shift in steps of 15 degrees), and the cursor says which. Each change
-// is shown at once through `show`. Enter or a double click applies it, Esc cancels it (the kept
-// selection shown again); the host then drops the frame, which takes its drawing and cursor
-// with it. A frame is drawn a device pixel thin with handles of a fixed device size.
+// is shown at once through `show`: while it goes on, only what the surface shows (and a pixel
+// round), so that a move costs about the view, not the selection; applied, the whole of it.
+// Enter or a double click applies it, Esc cancels it (the kept selection shown again); the host
+// then drops the frame, which takes its drawing and cursor with it. A frame is drawn as dashes a
+// device pixel thin, with handles of a fixed device size.
 class GLINTRAIL_API TransformFrame {
  public:
   // Between the surface widget's logical positions and work coordinates.
@@ -49,10 +51,12 @@ class GLINTRAIL_API TransformFrame {
   // whether Enter, a double click or Esc ended the transform.
   bool Event(QEvent* event);
   State Current() const { return state_; }
-  // Ends it as Enter does, or shows the kept selection again as Esc does.
+  // Ends it as Enter does (the whole selection shown carried), or shows the kept selection again
+  // as Esc does.
   void Apply();
   void Cancel();
-  // The frame drawn anew where the selection now shows (after a zoom, a scroll or a resize).
+  // The frame drawn anew where the selection now shows, and what came into view carried (after
+  // a zoom, a scroll or a resize).
   void Refresh();
   // The transform so far, in work coordinates.
   const QTransform& Transform() const { return transform_; }
@@ -66,7 +70,11 @@ class GLINTRAIL_API TransformFrame {
   Grip Over(QPointF surfacePosition, int& handle) const;
   QPointF HandleAt(int handle) const;  // on the surface
   void Drag(QPointF work, Qt::KeyboardModifiers keys);
-  void ShowCarried();
+  // Shows the selection carried: the part in view, or the whole.
+  void ShowCarried(bool whole);
+  // The work pixels the surface shows, a pixel round, within the clip.
+  TRect InView() const;
+  void Redraw();
 
   QPointer<QWidget> surface_;
   QPointer<QWidget> drawing_;
@@ -77,6 +85,7 @@ class GLINTRAIL_API TransformFrame {
   std::unique_ptr<TCoverage> coverage_;
   QRectF box_;  // the kept selection's bounds, on pixel edges
   QTransform transform_;
+  TRect shown_{};     // the part of the carried selection shown (the clip once it is whole)
   double angle_ = 0;  // the turn so far, for Shift's steps
   State state_ = State::Going;
   // The drag under way.

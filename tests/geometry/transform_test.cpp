@@ -94,6 +94,19 @@ TEST_F(TransformTest, EveryKindOfMapFollowsTheRule) {
     UniqueRgn result(TransformRegionByMap(source.get(), m));
     ASSERT_NE(result, nullptr);
     ExpectTheRule(source.get(), m, result.get(), "random map");
+    // Cut to a clip, it is the same pixels there, from the part of the source that reaches it.
+    TRect box{};
+    gdi::GetRgnBox(result.get(), &box);
+    std::uniform_int_distribution<int> in(-20, 20);
+    const TRect clip{box.Left + in(rng), box.Top + in(rng), box.Right + in(rng),
+                     box.Bottom + in(rng)};
+    UniqueRgn cut(TransformRegionByMap(source.get(), m, clip));
+    UniqueRgn want(gdi::CreateRectRgn(0, 0, 0, 0));
+    if (clip.Left < clip.Right && clip.Top < clip.Bottom) {
+      want.reset(gdi::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
+      gdi::CombineRgn(want.get(), want.get(), result.get(), gdi::RGN_AND);
+    }
+    ASSERT_TRUE(gdi::EqualRgn(cut.get(), want.get())) << "clipped, round " << round;
     ++rounds;
   }
   EXPECT_EQ(rounds, 160);

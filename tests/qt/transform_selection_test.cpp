@@ -185,6 +185,33 @@ TEST_F(InteractiveTransformTest, InsideMovesOutsideTurnsAndADoubleClickApplies) 
             turned);
 }
 
+// A move costs about the view: while dragging, what is in view is carried (and a pixel round);
+// applied, the whole selection.
+TEST_F(InteractiveTransformTest, WhatIsInViewFollowsThePointerAndTheWholeIsApplied) {
+  QImage large(900, 700, QImage::Format_ARGB32);
+  large.fill(qRgba(40, 90, 200, 255));
+  view->setImage(large);
+  const QRect big(20, 20, 800, 600);
+  view->setSelection(QRegion(big));
+  ASSERT_TRUE(view->beginTransform());
+  Drag({60, 60}, {70, 65});  // inside the frame, whose handles are out of view
+  const QRect shown = view->selectionBounds();
+  EXPECT_EQ(shown.topLeft(), QPoint(30, 25));
+  EXPECT_LT(shown.right(), 300) << "only what is in view is carried while dragging";
+  Key(Qt::Key_Return);
+  EXPECT_EQ(view->selection(), QRegion(big.translated(10, 5)));
+  view->undo();
+  EXPECT_EQ(view->selection(), QRegion(big));
+  // Scrolled while transforming: what comes into view is carried too.
+  ASSERT_TRUE(view->beginTransform());
+  Drag({60, 60}, {70, 65});
+  EXPECT_FALSE(view->selection().contains(QPoint(600, 500)));
+  view->setScroll({500, 400});
+  EXPECT_TRUE(view->selection().contains(QPoint(600, 500)));
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(view->selection(), QRegion(big));
+}
+
 TEST_F(InteractiveTransformTest, EscapeCancelsAndTheCursorSaysWhatADragDoes) {
   spy->clear();
   const int steps = stack.count();
