@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/components/uGLSelectionCreator.h"
+#include "glintrail/geometry/transform.h"
 #include "masks.h"
 #include "paired.h"
 
@@ -671,6 +673,47 @@ BENCHMARK(BM_Paired_Trace_vs_PixmanBuild)->Apply(SelectionArgs)->UseManualTime()
 BENCHMARK(BM_Paired_Rebuild_vs_PixmanBuild)->Apply(SelectionArgs)->UseManualTime();
 BENCHMARK(BM_Paired_Clear_vs_Trace)->Apply(SelectionArgs)->UseManualTime();
 BENCHMARK(BM_Paired_DragStep_vs_Trace)->Apply(SelectionArgs)->UseManualTime();
+// One pointer move of the interactive transform on the 4096-square blobs in a 4000 x 3000
+// picture shown through a 1600 x 900 view (scrolled to its middle), with DrawOnChange: the kept
+// selection carried by the new map within what is in view (and a pixel round) and shown, its
+// outline drawn; beside the trace of the whole carried selection. The moves alternate between
+// two maps, so each one changes the selection: a move by a few pixels (arg 0), or a turn of
+// 17 and 17.5 degrees at scale 1.1 about the middle (arg 1). The target: within a 60 Hz frame.
+void BM_Paired_TransformMove_vs_Trace(benchmark::State& state) {
+  const Input& input = BlobInput(4096);
+  Scene scene(kLargeW, kLargeH);
+  scene.box->SetBounds(0, 0, 1600, 900);
+  scene.box->ScrollTo(vcl::SB_HORZ, 1200);
+  scene.box->ScrollTo(vcl::SB_VERT, 1000);
+  scene.manager->DrawOnChange = true;
+  scene.manager->LoadRegion(input.region.get(), {});
+  scene.manager->TimerTick(nullptr);
+  const TRect inView{1199, 999, 2801, 1901};
+  const auto map = [&](int k) {
+    if (state.range(0) == 0) return TAffineMap{1, 0, 0, 1, 3.0 + k, 2.0 + k};
+    const double a = (17 + 0.5 * k) * 3.14159265358979323846 / 180, c = 2048;
+    const double cs = std::cos(a) * 1.1, sn = std::sin(a) * 1.1;
+    return TAffineMap{cs, sn, -sn, cs, c - cs * c + sn * c, c - sn * c - cs * c};
+  };
+  gdi::UniqueRgn whole(TransformRegionByMap(input.region.get(), map(0)));
+  int k = 0;
+  Paired(
+      state, [] {},
+      [&] {
+        k ^= 1;
+        gdi::UniqueRgn shown(TransformRegionByMap(input.region.get(), map(k), inView));
+        scene.manager->RestoreSelection(shown.get(), nullptr);
+      },
+      Trace(whole.get()));
+  state.counters["frame_ms"] = 1000.0 / 60;
+}
+
+BENCHMARK(BM_Paired_TransformMove_vs_Trace)
+    ->ArgName("rotate")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_Paired_AnimationStep_vs_PlainLoop)
     ->Arg(1024)
     ->Arg(4096)

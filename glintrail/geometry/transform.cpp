@@ -35,6 +35,19 @@ std::int64_t Whole(double v) {
   return std::int64_t(std::clamp(v, -kFar, kFar));
 }
 
+// ceil(v - 1/2), and whether v - 1/2 is whole, by truncation: the carried points lie well
+// inside 64 bits, and these run for every side and crossing, where floor and ceil cost more
+// than the rest of the work.
+std::int64_t RowAtOrAfter(double v) {
+  const double w = v - 0.5;
+  const std::int64_t t = Whole(w);
+  return double(t) < w ? t + 1 : t;
+}
+bool OnCentre(double v) {
+  const double w = v - 0.5;
+  return double(Whole(w)) == w;
+}
+
 // The X with lo <= a + X u < hi.
 Run Where(double a, double u, double lo, double hi) {
   if (u > 0) return {Whole(std::ceil((lo - a) / u)), Whole(std::ceil((hi - a) / u))};
@@ -124,9 +137,11 @@ void RowsReached(const TRect& box, const TAffineMap& m, std::int64_t& first, std
 }
 
 // Sorted runs of one row into the builder, which joins those that touch.
-void AddRow(gdi::BandBuilder& out, std::int64_t y, std::vector<Run>& runs) {
+void AddRow(gdi::BandBuilder& out, std::int64_t y, std::vector<Run>& runs, bool sorted = false) {
   if (runs.empty()) return;
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+  if (!sorted)
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.first < b.first; });
   out.StartBand(std::int32_t(y), std::int32_t(y + 1));
   for (const Run& r : runs)
     out.Add(std::int32_t(std::clamp<std::int64_t>(r.first, INT32_MIN, INT32_MAX)),
@@ -149,28 +164,26 @@ struct Edge {
   std::int32_t firstRow, lastRow;  // the rows whose centre lines it crosses
 };
 
-// The edges in the order of their first rows: counted over the rows (a stable counting sort),
-// or sorted when the rows are far more than the edges.
-std::vector<std::uint32_t> ByFirstRow(const std::vector<Edge>& edges, std::int64_t firstRow,
-                                      std::int64_t lastRow) {
-  std::vector<std::uint32_t> order(edges.size());
+// Puts the edges in the order of their first rows, so that the scan reads them one after the
+// other: counted over the rows (a stable counting sort), or sorted when the rows are far more
+// than the edges.
+void ByFirstRow(std::vector<Edge>& edges, std::int64_t firstRow, std::int64_t lastRow) {
   const auto rows = std::uint64_t(lastRow - firstRow + 1);
   if (rows > 4 * edges.size() + 1024) {
-    for (std::size_t k = 0; k < edges.size(); ++k)
-      order[k] = std::uint32_t(k);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return edges[a].firstRow < edges[b].firstRow;
-    });
-    return order;
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
+    return;
   }
   std::vector<std::uint32_t> ends(rows + 1, 0);
   for (const Edge& e : edges)
     ++ends[std::size_t(e.firstRow - firstRow) + 1];
   for (std::size_t r = 1; r < ends.size(); ++r)
     ends[r] += ends[r - 1];
-  for (std::size_t k = 0; k < edges.size(); ++k)
-    order[ends[std::size_t(edges[k].firstRow - firstRow)]++] = std::uint32_t(k);
-  return order;
+  std::vector<Edge> sorted(edges.size());
+  detail::PreferHugePages(sorted.data(), sorted.size() * sizeof(Edge));
+  for (const Edge& e : edges)
+    sorted[ends[std::size_t(e.firstRow - firstRow)]++] = e;
+  edges.swap(sorted);
 }
 
 // Calls side(x0, y0, x1, y1) for each side of the source's outline, taken mod 2: each
@@ -182,11 +195,6 @@ template <class Side>
 void ForEachSide(std::span<const Box> boxes, const std::vector<Band>& bands, Side&& side) {
   std::vector<std::int32_t> above, here, merged;
   std::int32_t aboveBottom = INT32_MIN;
-  const auto runsOf = [&](const Band& band, std::vector<std::int32_t>& ends) {
-    ends.clear();
-    for (std::size_t i = band.first; i < band.last; ++i)
-      ends.insert(ends.end(), {boxes[i].x1, boxes[i].x2});
-  };
   // The parts covered by exactly one of two sets of runs (their ends, in order), along y.
   const auto exclusive = [&](const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b,
                              std::int32_t y) {
@@ -197,7 +205,9 @@ void ForEachSide(std::span<const Box> boxes, const std::vector<Band>& bands, Sid
   };
   for (std::size_t k = 0; k < bands.size(); ++k) {
     const Band& band = bands[k];
-    runsOf(band, here);
+    here.clear();
+    for (std::size_t i = band.first; i < band.last; ++i)
+      here.insert(here.end(), {boxes[i].x1, boxes[i].x2});
     if (aboveBottom != band.top) above.clear();
     exclusive(above, here, band.top);
     for (std::size_t i = band.first; i < band.last; ++i) {
@@ -228,45 +238,56 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
   detail::PreferHugePages(edges.data(), edges.capacity() * sizeof(Edge));
   std::vector<std::int64_t> exactRows;
   const auto onCentreLine = [&](double y) {
-    if (const double v = y - 0.5; v == std::floor(v)) exactRows.push_back(Whole(v));
+    if (OnCentre(y)) exactRows.push_back(Whole(y - 0.5));
   };
+  // Every side is upright or level in the source: two slopes once the map has carried them.
+  const double uprightSlope = m.M22 != 0 ? m.M21 / m.M22 : 0;
+  const double levelSlope = m.M12 != 0 ? m.M11 / m.M12 : 0;
   ForEachSide(boxes, bands, [&](double px0, double py0, double px1, double py1) {
     double x0 = m.M11 * px0 + m.M21 * py0 + m.Dx, y0 = m.M12 * px0 + m.M22 * py0 + m.Dy;
     double x1 = m.M11 * px1 + m.M21 * py1 + m.Dx, y1 = m.M12 * px1 + m.M22 * py1 + m.Dy;
-    onCentreLine(y0);
-    onCentreLine(y1);
+    if (px0 == px1) {  // every corner ends an upright side: their ends are enough
+      onCentreLine(y0);
+      onCentreLine(y1);
+    }
     if (y0 == y1) return;
     if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
-    const std::int64_t first = std::max(Whole(std::ceil(y0 - 0.5)), firstRow),
-                       last = std::min(Whole(std::ceil(y1 - 0.5)) - 1, lastRow);
+    const std::int64_t first = std::max(RowAtOrAfter(y0), firstRow),
+                       last = std::min(RowAtOrAfter(y1) - 1, lastRow);
     if (first > last) return;
-    edges.push_back({y0, x0, (x1 - x0) / (y1 - y0), std::int32_t(first), std::int32_t(last)});
+    edges.push_back(
+        {y0, x0, px0 == px1 ? uprightSlope : levelSlope, std::int32_t(first), std::int32_t(last)});
   });
   std::sort(exactRows.begin(), exactRows.end());
-  const std::vector<std::uint32_t> order = ByFirstRow(edges, firstRow, lastRow);
+  ByFirstRow(edges, firstRow, lastRow);
   // The edges crossing the row, kept in the order of their crossings: from one row to the next
   // that order barely changes, so an insertion sort puts it right in about one pass; the edges
   // that begin on the row are sorted apart and merged in (a turned outline starts many a row).
-  using Crossing = std::pair<double, std::uint32_t>;
+  // Each carries what it needs of its edge, so that a row reads no edge but the new ones.
+  struct Crossing {
+    double x;
+    const Edge* edge;
+    bool operator<(const Crossing& other) const { return x < other.x; }
+  };
   std::vector<Crossing> active, fresh, merged;
-  std::vector<double> crossings;
   std::vector<Run> runs;
   std::size_t next = 0;
+  auto exact = exactRows.begin();
   for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-    if (next >= order.size() && active.empty()) break;
-    std::erase_if(active, [&](const auto& a) { return edges[a.second].lastRow < y; });
+    if (next >= edges.size() && active.empty()) break;
     const double centre = double(y) + 0.5;
-    const auto at = [&](std::uint32_t k) {
-      return edges[k].x + (centre - edges[k].top) * edges[k].dxdy;
-    };
-    for (auto& [x, k] : active)
-      x = at(k);
+    const auto at = [centre](const Edge& e) { return e.x + (centre - e.top) * e.dxdy; };
+    // The edges still crossing, moved to this row's crossings in one pass.
+    std::size_t kept = 0;
+    for (const Crossing& c : active)
+      if (c.edge->lastRow >= y) active[kept++] = {at(*c.edge), c.edge};
+    active.resize(kept);
     for (std::size_t i = 1; i < active.size(); ++i)
-      for (std::size_t j = i; j > 0 && active[j].first < active[j - 1].first; --j)
+      for (std::size_t j = i; j > 0 && active[j].x < active[j - 1].x; --j)
         std::swap(active[j], active[j - 1]);
     fresh.clear();
-    for (; next < order.size() && edges[order[next]].firstRow <= y; ++next)
-      fresh.push_back({at(order[next]), order[next]});
+    for (; next < edges.size() && edges[next].firstRow <= y; ++next)
+      fresh.push_back({at(edges[next]), &edges[next]});
     if (!fresh.empty()) {
       std::sort(fresh.begin(), fresh.end());
       merged.resize(active.size() + fresh.size());
@@ -274,24 +295,22 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
       active.swap(merged);
     }
     runs.clear();
-    if (std::binary_search(exactRows.begin(), exactRows.end(), y)) {
+    while (exact != exactRows.end() && *exact < y)
+      ++exact;
+    if (exact != exactRows.end() && *exact == y) {
       rule.Row(y, runs);
       AddRow(out, y, runs);
       continue;
     }
-    crossings.clear();
-    for (const auto& a : active)
-      crossings.push_back(a.first);
     // A centre exactly on a crossing is the rule's to decide.
-    const auto whole = [](double v) { return Whole(std::ceil(v - 0.5)); };
-    const auto on = [](double v) { return v - 0.5 == std::floor(v - 0.5); };
-    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-      Run r{whole(crossings[i]), whole(crossings[i + 1])};
-      if (on(crossings[i]) && !rule.Pixel(r.first, y)) ++r.first;
-      if (on(crossings[i + 1]) && rule.Pixel(r.last, y)) ++r.last;
+    for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
+      const double from = active[i].x, to = active[i + 1].x;
+      Run r{RowAtOrAfter(from), RowAtOrAfter(to)};
+      if (OnCentre(from) && !rule.Pixel(r.first, y)) ++r.first;
+      if (OnCentre(to) && rule.Pixel(r.last, y)) ++r.last;
       if (!r.Empty()) runs.push_back(r);
     }
-    AddRow(out, y, runs);
+    AddRow(out, y, runs, true);
   }
 }
 
