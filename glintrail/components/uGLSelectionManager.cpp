@@ -409,7 +409,10 @@ bool TSelectionManager::TransformSelection(const TAffineMap& map) {
     ChangeCoverage(std::move(fresh));
     return true;
   }
-  gdi::UniqueRgn fresh(TransformRegionByMap(FRegion, map));
+  // Within bounds, only their part is carried: a map that grows the selection far beyond them
+  // costs no more than the bounds' rows.
+  gdi::UniqueRgn fresh(FBoundsRegion != nullptr ? TransformRegionByMap(FRegion, map, BoundsBox())
+                                                : TransformRegionByMap(FRegion, map));
   if (FBoundsRegion != nullptr)
     gdi::CombineRgn(fresh.get(), fresh.get(), FBoundsRegion, gdi::RGN_AND);
   ReplaceSelection(fresh.release(), nullptr);

@@ -72,11 +72,13 @@ TRect ReachedBox(const TCoverage& c, const TAffineMap& m, const TRect& clip) {
       left = std::min(left, u), right = std::max(right, u);
       top = std::min(top, v), bottom = std::max(bottom, v);
     }
+  // Held to the clip on the near side and to 32 bits on the far one (a box carried wholly past
+  // the clip comes out empty).
   const auto low = [](double v, std::int32_t limit) {
-    return std::int32_t(std::max(std::floor(std::max(v, -kFar)) - 1, double(limit)));
+    return std::int32_t(std::clamp(std::floor(v) - 1, double(limit), double(INT32_MAX)));
   };
   const auto high = [](double v, std::int32_t limit) {
-    return std::int32_t(std::min(std::ceil(std::min(v, kFar)) + 1, double(limit)));
+    return std::int32_t(std::clamp(std::ceil(v) + 1, double(INT32_MIN), double(limit)));
   };
   TRect out{low(left, clip.Left), low(top, clip.Top), high(right, clip.Right),
             high(bottom, clip.Bottom)};

@@ -274,7 +274,17 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
   std::size_t next = 0;
   auto exact = exactRows.begin();
   for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-    if (next >= edges.size() && active.empty()) break;
+    if (next >= edges.size() && active.empty()) {
+      // No edge crosses the rows left; only a corner on a row's centre line may still select
+      // pixels there (the rule's to say).
+      for (; exact != exactRows.end() && *exact <= lastRow; ++exact)
+        if (*exact >= y && (exact == exactRows.begin() || *(exact - 1) != *exact)) {
+          runs.clear();
+          rule.Row(*exact, runs);
+          AddRow(out, *exact, runs);
+        }
+      break;
+    }
     const double centre = double(y) + 0.5;
     const auto at = [centre](const Edge& e) { return e.x + (centre - e.top) * e.dxdy; };
     // The edges still crossing, moved to this row's crossings in one pass.
@@ -316,8 +326,10 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
 
 }  // namespace
 
-HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
-  if (region == nullptr) return nullptr;
+namespace {
+
+// The rows [top, bottom) of the region carried by the map.
+HRGN Carry(HRGN region, const TAffineMap& m, std::int64_t top, std::int64_t bottom) {
   const std::span<const Box> boxes = gdi::RegionBoxes(region);
   const detail::Inverse inverse(m);
   gdi::BandBuilder out;
@@ -326,6 +338,8 @@ HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
   gdi::GetRgnBox(region, &box);
   std::int64_t first = 0, last = 0;
   RowsReached(box, m, first, last);
+  first = std::max(first, top);
+  last = std::min(last, bottom - 1);
   if (first > last) return out.Finish();
   const BandRows rule(boxes, box, inverse);
   // A map that keeps rows rows or turns them to columns (flips, quarter turns, scales) meets one
@@ -336,6 +350,13 @@ HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
   else
     ByOutline(out, boxes, BandsOf(boxes), m, rule, first, last);
   return out.Finish();
+}
+
+}  // namespace
+
+HRGN TransformRegionByMap(HRGN region, const TAffineMap& m) {
+  if (region == nullptr) return nullptr;
+  return Carry(region, m, INT64_MIN, INT64_MAX);
 }
 
 HRGN TransformRegionByMap(HRGN region, const TAffineMap& m, const TRect& clip) {
@@ -359,7 +380,8 @@ HRGN TransformRegionByMap(HRGN region, const TAffineMap& m, const TRect& clip) {
   gdi::UniqueRgn part(gdi::CreateRectRgn(edge(std::floor(left) - 1), edge(std::floor(top) - 1),
                                          edge(std::ceil(right) + 1), edge(std::ceil(bottom) + 1)));
   gdi::CombineRgn(part.get(), part.get(), region, gdi::RGN_AND);
-  HRGN out = TransformRegionByMap(part.get(), m);
+  // Only the clip's rows: what the box's margin carries beyond them is never built.
+  HRGN out = Carry(part.get(), m, clip.Top, clip.Bottom);
   gdi::UniqueRgn within(gdi::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
   gdi::CombineRgn(out, out, within.get(), gdi::RGN_AND);
   return out;

@@ -146,6 +146,19 @@ TEST_F(TransformTest, FlipsAndQuarterTurnsAreExactAndReversible) {
   }
 }
 
+// A row that no carried edge crosses, where only a corner lies on the centre line, still takes
+// the pixels the rule gives it. Here a column of three pixels is laid down on row 0 (y' = -x/2,
+// exact in binary): its centre line meets the column's left side, x = -1, which is inside.
+TEST_F(TransformTest, ARowOnlyACornerReachesKeepsItsPixels) {
+  UniqueRgn column(gdi::CreateRectRgn(-1, 0, 0, 3));
+  const TAffineMap m{0.25, -0.5, 1, 0, 0, 0};  // x' = x / 4 + y, y' = -x / 2
+  UniqueRgn expected(gdi::CreateRectRgn(0, 0, 3, 1));
+  UniqueRgn whole(TransformRegionByMap(column.get(), m));
+  EXPECT_TRUE(gdi::EqualRgn(whole.get(), expected.get()));
+  UniqueRgn cut(TransformRegionByMap(column.get(), m, TRect{0, 0, 96, 80}));
+  EXPECT_TRUE(gdi::EqualRgn(cut.get(), expected.get()));
+}
+
 TEST_F(TransformTest, SingularMapsAndNoRegionGiveNothing) {
   UniqueRgn square(gdi::CreateRectRgn(0, 0, 10, 10));
   for (const TAffineMap& m :
