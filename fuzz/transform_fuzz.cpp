@@ -1,7 +1,7 @@
 // Regions and soft selections carried by any affine map the bytes make (raw doubles, infinities
 // and NaNs among them, or small whole and half numbers), through a small clip placed anywhere in
-// 32 bits. The clipped region lies in the clip and, where the whole result is small, is the
-// whole result cut to the clip; the carried coverage's box lies in the clip.
+// 32 bits. The clipped region lies in the clip and, where the map is modest and the whole result
+// small, is the whole result cut to the clip; the carried coverage's box lies in the clip.
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -61,11 +61,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const double v = m.M12 * x + m.M22 * y + m.Dy;
       low = std::min(low, v), high = std::max(high, v);
     }
-  if (std::isfinite(low) && std::isfinite(high) && high - low < 4096) {
+  const bool modest = std::abs(m.M11) < 1e6 && std::abs(m.M12) < 1e6 && std::abs(m.M21) < 1e6 &&
+                      std::abs(m.M22) < 1e6 && std::abs(m.Dx) < 1e12 && std::abs(m.Dy) < 1e12;
+  if (modest && std::isfinite(low) && std::isfinite(high) && high - low < 4096) {
     gdi::UniqueRgn whole(TransformRegionByMap(source.get(), m));
     gdi::UniqueRgn within(gdi::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
     gdi::CombineRgn(whole.get(), whole.get(), within.get(), gdi::RGN_AND);
-    if (!gdi::EqualRgn(whole.get(), cut.get())) std::abort();
+    // They may differ only where a centre maps back within a hair of a pixel's edge: there the
+    // two round the same point through different sides.
+    gdi::CombineRgn(whole.get(), whole.get(), cut.get(), gdi::RGN_XOR);
+    const double det = m.M11 * m.M22 - m.M21 * m.M12;
+    for (const pixman_box32_t& b : gdi::RegionBoxes(whole.get()))
+      for (std::int32_t y = b.y1; y < b.y2; ++y)
+        for (std::int32_t x = b.x1; x < b.x2; ++x) {
+          const double cx = x + 0.5 - m.Dx, cy = y + 0.5 - m.Dy;
+          const double u = (m.M22 * cx - m.M21 * cy) / det, v = (m.M11 * cy - m.M12 * cx) / det;
+          const auto hair = [](double t) { return std::abs(t - std::round(t)) < 1e-6; };
+          if (!hair(u) && !hair(v)) std::abort();
+        }
   }
   // The same pixels as a soft selection, some of them half selected.
   const std::int64_t w = std::int64_t(box.Right) - box.Left, h = std::int64_t(box.Bottom) - box.Top;

@@ -32,20 +32,21 @@ struct Run {
 constexpr double kFar = 4e18;  // beyond every 64-bit X: a bound past it is no bound
 
 std::int64_t Whole(double v) {
-  return std::int64_t(std::clamp(v, -kFar, kFar));
+  return std::isnan(v) ? 0 : std::int64_t(std::clamp(v, -kFar, kFar));
 }
 
 // ceil(v - 1/2), and whether v - 1/2 is whole, by truncation: the carried points lie well
 // inside 64 bits, and these run for every side and crossing, where floor and ceil cost more
 // than the rest of the work.
+// Never given NaN: the scan's values are carried points and crossings of finite edges.
 std::int64_t RowAtOrAfter(double v) {
   const double w = v - 0.5;
-  const std::int64_t t = Whole(w);
+  const auto t = std::int64_t(std::clamp(w, -kFar, kFar));
   return double(t) < w ? t + 1 : t;
 }
 bool OnCentre(double v) {
   const double w = v - 0.5;
-  return double(Whole(w)) == w;
+  return double(std::int64_t(std::clamp(w, -kFar, kFar))) == w;
 }
 
 // The X with lo <= a + X u < hi.
@@ -88,14 +89,16 @@ class BandRows {
     if (row.Empty()) return;
     // The source rows the line crosses within the box, and the bands holding them.
     const double y0 = ay + double(row.first) * uy, y1 = ay + double(row.last - 1) * uy;
-    const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+    // A pixel wider each way: the line's ends, evaluated, may round across a band's edge that
+    // Where, solving exactly, puts the centres on the other side of.
+    const double top = std::min(y0, y1) - 1, bottom = std::max(y0, y1) + 1;
     auto band = std::partition_point(bands_.begin(), bands_.end(),
                                      [top](const Band& b) { return double(b.bottom) <= top; });
     for (; band != bands_.end() && double(band->top) <= bottom; ++band) {
       const Run within = row.Meet(Where(ay, uy, band->top, band->bottom));
       if (within.Empty()) continue;
       const double x0 = ax + double(within.first) * ux, x1 = ax + double(within.last - 1) * ux;
-      const double left = std::min(x0, x1), right = std::max(x0, x1);
+      const double left = std::min(x0, x1) - 1, right = std::max(x0, x1) + 1;  // as above
       const std::span<const Box> rects = boxes_.subspan(band->first, band->last - band->first);
       auto rect = std::partition_point(rects.begin(), rects.end(),
                                        [left](const Box& b) { return double(b.x2) <= left; });
@@ -243,6 +246,11 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
   // Every side is upright or level in the source: two slopes once the map has carried them.
   const double uprightSlope = m.M22 != 0 ? m.M21 / m.M22 : 0;
   const double levelSlope = m.M12 != 0 ? m.M11 / m.M12 : 0;
+  // A slope past doubles (a side carried all but level) is the side's own, or the side is left
+  // out where even that overflows: it crosses no centre line a finite map can reach.
+  const auto slopeOf = [](double slope, double dx, double dy) {
+    return std::isfinite(slope) ? slope : dx / dy;
+  };
   ForEachSide(boxes, bands, [&](double px0, double py0, double px1, double py1) {
     double x0 = m.M11 * px0 + m.M21 * py0 + m.Dx, y0 = m.M12 * px0 + m.M22 * py0 + m.Dy;
     double x1 = m.M11 * px1 + m.M21 * py1 + m.Dx, y1 = m.M12 * px1 + m.M22 * py1 + m.Dy;
@@ -255,8 +263,9 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
     const std::int64_t first = std::max(RowAtOrAfter(y0), firstRow),
                        last = std::min(RowAtOrAfter(y1) - 1, lastRow);
     if (first > last) return;
-    edges.push_back(
-        {y0, x0, px0 == px1 ? uprightSlope : levelSlope, std::int32_t(first), std::int32_t(last)});
+    const double slope = slopeOf(px0 == px1 ? uprightSlope : levelSlope, x1 - x0, y1 - y0);
+    if (!std::isfinite(slope)) return;
+    edges.push_back({y0, x0, slope, std::int32_t(first), std::int32_t(last)});
   });
   std::sort(exactRows.begin(), exactRows.end());
   ByFirstRow(edges, firstRow, lastRow);
@@ -336,6 +345,13 @@ HRGN Carry(HRGN region, const TAffineMap& m, std::int64_t top, std::int64_t bott
   if (boxes.empty() || !inverse.Usable()) return out.Finish();
   TRect box{};
   gdi::GetRgnBox(region, &box);
+  // Carried points must stay well inside doubles, so that no sum or difference of them
+  // overflows; a map that sends the region's corners past 1e300 is beyond what it can carry.
+  for (const double x : {double(box.Left), double(box.Right)})
+    for (const double y : {double(box.Top), double(box.Bottom)})
+      if (!(std::abs(m.M11 * x + m.M21 * y + m.Dx) < 1e300 &&
+            std::abs(m.M12 * x + m.M22 * y + m.Dy) < 1e300))
+        return out.Finish();
   std::int64_t first = 0, last = 0;
   RowsReached(box, m, first, last);
   first = std::max(first, top);

@@ -17,7 +17,8 @@ struct TAffineMap {
 // The region carried by the map: the pixel (x, y) of the result is in it when its centre
 // (x + 1/2, y + 1/2), mapped back by the inverse, falls in the unit square [u, u + 1) x
 // [v, v + 1) of a pixel (u, v) of the region. A new region the caller owns: empty for a map
-// that is singular or not finite, nullptr for a null region. It is worked a row of the result
+// that is singular or not finite or that carries the region's corners past 1e300, nullptr for
+// a null region. It is worked a row of the result
 // at a time, each row meeting only the bands and rectangles its centres fall in, so it costs
 // about the result's rows times the runs they cross, never a bitmap. Flips and quarter turns
 // about a pixel corner or centre put centres on centres: exact, and undone exactly by their
