@@ -3,7 +3,8 @@
 // Along row Y of the result the centres (X + 1/2, Y + 1/2) map back onto a line of the source,
 // s(X) = a + X u. Each condition lo <= s(X) < hi on one coordinate holds for a run of whole X,
 // found by one division: the row's runs are those of the source's bands the line crosses, cut by
-// each rectangle it meets there.
+// each rectangle it meets there. That is the rule, and the way for maps that keep rows; a turn
+// crosses many bands a row, and goes by the crossings of the carried outline instead.
 #include "glintrail/geometry/transform.h"
 
 #include "glintrail/geometry/affine_p.h"
@@ -161,34 +162,6 @@ void ByBands(gdi::BandBuilder& out, const BandRows& rule, std::int64_t first, st
   }
 }
 
-// An edge of the source's outline carried into the result, from its top down.
-struct Edge {
-  double top, x, dxdy;
-  std::int32_t firstRow, lastRow;  // the rows whose centre lines it crosses
-};
-
-// Puts the edges in the order of their first rows, so that the scan reads them one after the
-// other: counted over the rows (a stable counting sort), or sorted when the rows are far more
-// than the edges.
-void ByFirstRow(std::vector<Edge>& edges, std::int64_t firstRow, std::int64_t lastRow) {
-  const auto rows = std::uint64_t(lastRow - firstRow + 1);
-  if (rows > 4 * edges.size() + 1024) {
-    std::stable_sort(edges.begin(), edges.end(),
-                     [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
-    return;
-  }
-  std::vector<std::uint32_t> ends(rows + 1, 0);
-  for (const Edge& e : edges)
-    ++ends[std::size_t(e.firstRow - firstRow) + 1];
-  for (std::size_t r = 1; r < ends.size(); ++r)
-    ends[r] += ends[r - 1];
-  std::vector<Edge> sorted(edges.size());
-  detail::PreferHugePages(sorted.data(), sorted.size() * sizeof(Edge));
-  for (const Edge& e : edges)
-    sorted[ends[std::size_t(e.firstRow - firstRow)]++] = e;
-  edges.swap(sorted);
-}
-
 // Calls side(x0, y0, x1, y1) for each side of the source's outline, taken mod 2: each
 // rectangle's left and right sides, and along each band's top the part of it that the band
 // above does not share (their exclusive or), along its bottom all of it when no band follows
@@ -227,18 +200,22 @@ void ForEachSide(std::span<const Box> boxes, const std::vector<Band>& bands, Sid
 }
 
 // The rule through the source's outline: the outline bounds exactly the source's pixels, so a
-// centre of the result is in when it lies inside the carried outline (even-odd), which a scan of
-// the carried edges finds row by row, at the cost of the edges and the runs. Only a centre lying
-// exactly on the carried outline is left to the rule itself (the outline's sides decide it).
+// centre of the result is in when it lies inside the carried outline (even-odd). Each carried
+// side gives its crossings of the rows' centre lines at once; sorted by row, then along each
+// row, they pair into the row's runs, at the cost of the crossings. Only a centre lying exactly
+// on the carried outline, or a row a corner lies on, is left to the rule itself.
 void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vector<Band>& bands,
                const TAffineMap& m, const BandRows& rule, std::int64_t firstRow,
                std::int64_t lastRow) {
-  // The carried edges; rows on which a corner lies exactly are worked by the rule itself.
-  // At most four sides a rectangle: its left and right, and what its top and bottom add to the
-  // bands' exclusive or. Fresh memory the size of the outline: huge pages where offered.
-  std::vector<Edge> edges;
-  edges.reserve(boxes.size() * 4);
-  detail::PreferHugePages(edges.data(), edges.capacity() * sizeof(Edge));
+  struct Crossing {
+    std::int64_t row;
+    double x;
+  };
+  // About two crossings a rectangle side; fresh memory the size of the outline: huge pages
+  // where offered.
+  std::vector<Crossing> found;
+  found.reserve(boxes.size() * 4);
+  detail::PreferHugePages(found.data(), found.capacity() * sizeof(Crossing));
   std::vector<std::int64_t> exactRows;
   const auto onCentreLine = [&](double y) {
     if (OnCentre(y)) exactRows.push_back(Whole(y - 0.5));
@@ -265,71 +242,64 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
     if (first > last) return;
     const double slope = slopeOf(px0 == px1 ? uprightSlope : levelSlope, x1 - x0, y1 - y0);
     if (!std::isfinite(slope)) return;
-    edges.push_back({y0, x0, slope, std::int32_t(first), std::int32_t(last)});
+    for (std::int64_t row = first; row <= last; ++row)
+      found.push_back({row, x0 + (double(row) + 0.5 - y0) * slope});
   });
   std::sort(exactRows.begin(), exactRows.end());
-  ByFirstRow(edges, firstRow, lastRow);
-  // The edges crossing the row, kept in the order of their crossings: from one row to the next
-  // that order barely changes, so an insertion sort puts it right in about one pass; the edges
-  // that begin on the row are sorted apart and merged in (a turned outline starts many a row).
-  // Each carries what it needs of its edge, so that a row reads no edge but the new ones.
-  struct Crossing {
-    double x;
-    const Edge* edge;
-    bool operator<(const Crossing& other) const { return x < other.x; }
-  };
-  std::vector<Crossing> active, fresh, merged;
+  exactRows.erase(std::unique(exactRows.begin(), exactRows.end()), exactRows.end());
+  // By row: counted over the rows, or sorted where the rows far outnumber the crossings.
+  std::vector<double> xs(found.size());
+  std::vector<std::int64_t> rows;  // the rows that have crossings, in order
+  std::vector<std::size_t> ends;   // where each one's crossings end in xs
+  const auto span = std::uint64_t(lastRow - firstRow + 1);
+  if (span <= 4 * found.size() + 1024) {
+    std::vector<std::uint32_t> at(span + 1, 0);
+    for (const Crossing& c : found)
+      ++at[std::size_t(c.row - firstRow) + 1];
+    for (std::size_t r = 1; r < at.size(); ++r)
+      at[r] += at[r - 1];
+    for (std::size_t r = 0; r < span; ++r)
+      if (at[r + 1] > at[r]) rows.push_back(firstRow + std::int64_t(r)), ends.push_back(at[r + 1]);
+    for (const Crossing& c : found)
+      xs[at[std::size_t(c.row - firstRow)]++] = c.x;
+  } else {
+    std::sort(found.begin(), found.end(),
+              [](const Crossing& a, const Crossing& b) { return a.row < b.row; });
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      xs[i] = found[i].x;
+      if (i + 1 == found.size() || found[i + 1].row != found[i].row)
+        rows.push_back(found[i].row), ends.push_back(i + 1);
+    }
+  }
   std::vector<Run> runs;
-  std::size_t next = 0;
+  // The rows with crossings and the rows a corner lies on, in order.
+  std::size_t k = 0, begin = 0;
   auto exact = exactRows.begin();
-  for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-    if (next >= edges.size() && active.empty()) {
-      // No edge crosses the rows left; only a corner on a row's centre line may still select
-      // pixels there (the rule's to say).
-      for (; exact != exactRows.end() && *exact <= lastRow; ++exact)
-        if (*exact >= y && (exact == exactRows.begin() || *(exact - 1) != *exact)) {
-          runs.clear();
-          rule.Row(*exact, runs);
-          AddRow(out, *exact, runs);
-        }
-      break;
-    }
-    const double centre = double(y) + 0.5;
-    const auto at = [centre](const Edge& e) { return e.x + (centre - e.top) * e.dxdy; };
-    // The edges still crossing, moved to this row's crossings in one pass.
-    std::size_t kept = 0;
-    for (const Crossing& c : active)
-      if (c.edge->lastRow >= y) active[kept++] = {at(*c.edge), c.edge};
-    active.resize(kept);
-    for (std::size_t i = 1; i < active.size(); ++i)
-      for (std::size_t j = i; j > 0 && active[j].x < active[j - 1].x; --j)
-        std::swap(active[j], active[j - 1]);
-    fresh.clear();
-    for (; next < edges.size() && edges[next].firstRow <= y; ++next)
-      fresh.push_back({at(edges[next]), &edges[next]});
-    if (!fresh.empty()) {
-      std::sort(fresh.begin(), fresh.end());
-      merged.resize(active.size() + fresh.size());
-      std::merge(active.begin(), active.end(), fresh.begin(), fresh.end(), merged.begin());
-      active.swap(merged);
-    }
+  while (k < rows.size() || exact != exactRows.end()) {
+    const bool crossed = k < rows.size() && (exact == exactRows.end() || rows[k] <= *exact);
+    const std::int64_t y = crossed ? rows[k] : *exact;
+    const bool onCorner = exact != exactRows.end() && *exact == y;
+    const std::size_t end = crossed ? ends[k] : begin;
     runs.clear();
-    while (exact != exactRows.end() && *exact < y)
-      ++exact;
-    if (exact != exactRows.end() && *exact == y) {
-      rule.Row(y, runs);
-      AddRow(out, y, runs);
-      continue;
+    if (onCorner) {
+      if (y >= firstRow && y <= lastRow) {
+        rule.Row(y, runs);
+        AddRow(out, y, runs);
+      }
+    } else {
+      std::sort(xs.begin() + std::ptrdiff_t(begin), xs.begin() + std::ptrdiff_t(end));
+      // A centre exactly on a crossing is the rule's to decide.
+      for (std::size_t i = begin; i + 1 < end; i += 2) {
+        const double from = xs[i], to = xs[i + 1];
+        Run r{RowAtOrAfter(from), RowAtOrAfter(to)};
+        if (OnCentre(from) && !rule.Pixel(r.first, y)) ++r.first;
+        if (OnCentre(to) && rule.Pixel(r.last, y)) ++r.last;
+        if (!r.Empty()) runs.push_back(r);
+      }
+      AddRow(out, y, runs, true);
     }
-    // A centre exactly on a crossing is the rule's to decide.
-    for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
-      const double from = active[i].x, to = active[i + 1].x;
-      Run r{RowAtOrAfter(from), RowAtOrAfter(to)};
-      if (OnCentre(from) && !rule.Pixel(r.first, y)) ++r.first;
-      if (OnCentre(to) && rule.Pixel(r.last, y)) ++r.last;
-      if (!r.Empty()) runs.push_back(r);
-    }
-    AddRow(out, y, runs, true);
+    if (crossed) ++k, begin = end;
+    if (onCorner) ++exact;
   }
 }
 

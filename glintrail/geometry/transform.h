@@ -18,11 +18,11 @@ struct TAffineMap {
 // (x + 1/2, y + 1/2), mapped back by the inverse, falls in the unit square [u, u + 1) x
 // [v, v + 1) of a pixel (u, v) of the region. A new region the caller owns: empty for a map
 // that is singular or not finite or that carries the region's corners past 1e300, nullptr for
-// a null region. It is worked a row of the result
-// at a time, each row meeting only the bands and rectangles its centres fall in, so it costs
-// about the result's rows times the runs they cross, never a bitmap. Flips and quarter turns
-// about a pixel corner or centre put centres on centres: exact, and undone exactly by their
-// inverses.
+// a null region. Maps that keep rows or turn them to columns work a row of the result at a time
+// on the bands and rectangles its centres fall in; any other pairs the crossings of the carried
+// outline's sides with the rows' centre lines. Either way it costs about the result's rows
+// times their runs, never a bitmap. Flips and quarter turns about a pixel corner or centre put
+// centres on centres: exact, and undone exactly by their inverses.
 GLINTRAIL_API HRGN TransformRegionByMap(HRGN region, const TAffineMap& map);
 // The same cut to the clip (work coordinates), at the cost of the part of the region whose
 // pixels can be carried into it: a view of a large selection carried as the pointer moves.
