@@ -115,10 +115,11 @@ void SelectionView::ShowTransform() {
 }
 
 bool SelectionView::TransformEvent(QEvent* event) {
-  TransformFrame& frame = *parts_->transforming;
-  const bool taken = frame.Event(event);
-  if (frame.Current() == TransformFrame::State::Applied) applyTransform();
-  if (frame.Current() == TransformFrame::State::Cancelled) EndTransform();
+  const bool taken = parts_->transforming->Event(event);
+  // Read once: either ending deletes the frame.
+  const TransformFrame::State state = parts_->transforming->Current();
+  if (state == TransformFrame::State::Applied) applyTransform();
+  if (state == TransformFrame::State::Cancelled) EndTransform();
   return taken;
 }
 
