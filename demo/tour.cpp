@@ -570,8 +570,7 @@ void Tour::Reshaping(std::uint32_t tick) {
   turn.translate(110, 90);
   turn.rotate(30);
   turn.translate(-110, -90);
-  gdi::UniqueRgn expected(TransformRegionByMap(
-      unturned.get(), {turn.m11(), turn.m12(), turn.m21(), turn.m22(), turn.dx(), turn.dy()}));
+  gdi::UniqueRgn expected(TransformRegionByMap(unturned.get(), qt::AffineMapOf(turn)));
   Check(gdi::EqualRgn(expected.get(), w_.SelectionManager1->GetRegion()),
         "turned by 30 degrees about the middle, pixel for pixel");
   Pump(int(tick) + 50);

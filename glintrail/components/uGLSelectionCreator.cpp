@@ -285,7 +285,6 @@ void TSelectionCreator::DrawDragBand(TPoint to) {
     return;
   }
   TPoint start = WorkPixel(FDragStart), end = WorkPixel(to);
-
   const TSelectionShapeType shape = DragRule(SelectionShapeType, start, end);
   FRubberBand = DrawBand(shape, ControlPoint(start), ControlPoint(end), round);
 }
@@ -324,6 +323,7 @@ void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
   FDragEnd =
       CorrectPixelPoint(FStartPoint, FZoomFactor, {x, y}, IsCenterPointShapeTool(), FDragStart);
   TSelectionShapeType shape = SelectionShapeType;
+  const long double round = static_cast<long double>(FRoundValue) / 100;
   bool drawn = !ComparePoints(FDragStart, FDragEnd);
   FDragStart = WorkPixel(FDragStart);
   FDragEnd = WorkPixel(FDragEnd);
@@ -332,8 +332,7 @@ void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
     drawn = !ComparePoints(FDragStart, FDragEnd);
   }
   if (drawn)
-    FRubberBand = DrawSelectionOutline(FCanvas->Handle(), shape, FDragStart, FDragEnd,
-                                       static_cast<long double>(FRoundValue) / 100,
+    FRubberBand = DrawSelectionOutline(FCanvas->Handle(), shape, FDragStart, FDragEnd, round,
                                        FCanvas->Handle()->brush, false);
   HRGN piece = FRubberBand;
   FRubberBand = nullptr;
@@ -345,7 +344,6 @@ void TSelectionCreator::MouseUp(vcl::TObject*, TMouseButton, TShiftState shift, 
   const bool tiny = (dx == 0 && std::abs(dy) <= 1) || (dy == 0 && std::abs(dx) <= 1);
   const bool curved = !tiny && (shape == ssEllipse || shape == ssCircle || shape == ssRoundRect ||
                                 shape == ssRoundSquare);
-  const long double round = static_cast<long double>(FRoundValue) / 100;
   Hand(piece, shift,
        curved ? std::function<TCoverage(const TRect&)>([=](const TRect& clip) {
          return ShapeCoverage(shape, start, end, round, clip);

@@ -1,8 +1,11 @@
 // The inverse of an affine map, as the carrying of regions and coverages reads it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "glintrail/geometry/transform.h"
 
@@ -33,5 +36,35 @@ struct Inverse {
   TAffineMap m_;
   double det_, ux, uy;
 };
+
+// The box of the corners (x0, y0), (x1, y0), (x0, y1), (x1, y1) taken through point(x, y) (a
+// pair); a corner that comes out NaN counts for nothing.
+struct Extent {
+  double left = std::numeric_limits<double>::infinity(), top = left, right = -left, bottom = -left;
+};
+template <class Point>
+Extent ExtentOf(double x0, double y0, double x1, double y1, Point&& point) {
+  Extent e;
+  for (const double x : {x0, x1})
+    for (const double y : {y0, y1}) {
+      const auto [u, v] = point(x, y);
+      e.left = std::min(e.left, u), e.right = std::max(e.right, u);
+      e.top = std::min(e.top, v), e.bottom = std::max(e.bottom, v);
+    }
+  return e;
+}
+// The map forward and back, as ExtentOf takes them.
+inline auto Forward(const TAffineMap& m) {
+  return [&m](double x, double y) {
+    return std::pair{m.M11 * x + m.M21 * y + m.Dx, m.M12 * x + m.M22 * y + m.Dy};
+  };
+}
+inline auto Back(const Inverse& inverse) {
+  return [&inverse](double x, double y) {
+    std::pair<double, double> uv;
+    inverse.Point(x, y, uv.first, uv.second);
+    return uv;
+  };
+}
 
 }  // namespace glintrail::detail

@@ -45,14 +45,9 @@ std::uint8_t Bilinear(const TCoverage& c, double u, double v) {
 // back, widened to the taps' neighbours. False when it lies beyond 32-bit coordinates.
 bool SourceOf(const detail::Inverse& inverse, std::int64_t x0, std::int64_t y0, std::int64_t x1,
               std::int64_t y1, TRect& out) {
-  double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
-  for (const double x : {double(x0) + 0.5, double(x1) - 0.5})
-    for (const double y : {double(y0) + 0.5, double(y1) - 0.5}) {
-      double u = 0, v = 0;
-      inverse.Point(x, y, u, v);
-      left = std::min(left, u), right = std::max(right, u);
-      top = std::min(top, v), bottom = std::max(bottom, v);
-    }
+  const auto [left, top, right, bottom] =
+      detail::ExtentOf(double(x0) + 0.5, double(y0) + 0.5, double(x1) - 0.5, double(y1) - 0.5,
+                       detail::Back(inverse));
   if (!(left > -kFar / 2 && right < kFar / 2 && top > -kFar / 2 && bottom < kFar / 2)) return false;
   const auto edge = [](double v) { return std::clamp(v, double(INT32_MIN), double(INT32_MAX)); };
   out = {std::int32_t(edge(std::floor(left - 0.5))), std::int32_t(edge(std::floor(top - 0.5))),
@@ -65,13 +60,9 @@ bool SourceOf(const detail::Inverse& inverse, std::int64_t x0, std::int64_t y0, 
 // carried, and cut to the clip.
 TRect ReachedBox(const TCoverage& c, const TAffineMap& m, const TRect& clip) {
   const TRect& b = c.Box();
-  double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
-  for (const double x : {double(b.Left) - 0.5, double(b.Right) + 0.5})
-    for (const double y : {double(b.Top) - 0.5, double(b.Bottom) + 0.5}) {
-      const double u = m.M11 * x + m.M21 * y + m.Dx, v = m.M12 * x + m.M22 * y + m.Dy;
-      left = std::min(left, u), right = std::max(right, u);
-      top = std::min(top, v), bottom = std::max(bottom, v);
-    }
+  const auto [left, top, right, bottom] =
+      detail::ExtentOf(double(b.Left) - 0.5, double(b.Top) - 0.5, double(b.Right) + 0.5,
+                       double(b.Bottom) + 0.5, detail::Forward(m));
   // Held to the clip on the near side and to 32 bits on the far one (a box carried wholly past
   // the clip comes out empty).
   const auto low = [](double v, std::int32_t limit) {

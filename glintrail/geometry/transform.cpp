@@ -9,7 +9,6 @@
 
 #include "glintrail/geometry/affine_p.h"
 #include "glintrail/geometry/huge_pages_p.h"
-#include "glintrail/geometry/uGLRoutines.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,6 +80,7 @@ class BandRows {
  public:
   BandRows(std::span<const Box> boxes, const TRect& box, const detail::Inverse& inverse)
       : boxes_(boxes), box_(box), inv_(inverse), bands_(BandsOf(boxes)) {}
+  const std::vector<Band>& Bands() const { return bands_; }
 
   void Row(std::int64_t y, std::vector<Run>& runs) const {
     double ax = 0, ay = 0;
@@ -128,13 +128,9 @@ class BandRows {
 
 // The result's rows: those whose centres the source's box reaches (an empty range when none).
 void RowsReached(const TRect& box, const TAffineMap& m, std::int64_t& first, std::int64_t& last) {
-  double low = kFar, high = -kFar;
-  for (const double x : {double(box.Left), double(box.Right)})
-    for (const double y : {double(box.Top), double(box.Bottom)}) {
-      const double v = m.M12 * x + m.M22 * y + m.Dy;
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
+  const detail::Extent e =
+      detail::ExtentOf(box.Left, box.Top, box.Right, box.Bottom, detail::Forward(m));
+  const double low = e.top, high = e.bottom;
   first = std::max<std::int64_t>(Whole(std::ceil(low - 0.5)), INT32_MIN);
   last = std::min<std::int64_t>(Whole(std::floor(high - 0.5)), INT32_MAX - 1);
   if (!(low <= high)) first = 1, last = 0;
@@ -303,10 +299,6 @@ void ByOutline(gdi::BandBuilder& out, std::span<const Box> boxes, const std::vec
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The rows [top, bottom) of the region carried by the map.
 HRGN Carry(HRGN region, const TAffineMap& m, std::int64_t top, std::int64_t bottom) {
   const std::span<const Box> boxes = gdi::RegionBoxes(region);
@@ -334,7 +326,7 @@ HRGN Carry(HRGN region, const TAffineMap& m, std::int64_t top, std::int64_t bott
   if (aligned)
     ByBands(out, rule, first, last);
   else
-    ByOutline(out, boxes, BandsOf(boxes), m, rule, first, last);
+    ByOutline(out, boxes, rule.Bands(), m, rule, first, last);
   return out.Finish();
 }
 
@@ -352,14 +344,8 @@ HRGN TransformRegionByMap(HRGN region, const TAffineMap& m, const TRect& clip) {
     return gdi::CreateRectRgn(0, 0, 0, 0);
   // The source pixels under the clip's centres: the box of its corners mapped back, a pixel
   // wider each way, so that what the box cuts off is carried outside the clip.
-  double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
-  for (const double x : {double(clip.Left), double(clip.Right)})
-    for (const double y : {double(clip.Top), double(clip.Bottom)}) {
-      double u = 0, v = 0;
-      inverse.Point(x, y, u, v);
-      left = std::min(left, u), right = std::max(right, u);
-      top = std::min(top, v), bottom = std::max(bottom, v);
-    }
+  const auto [left, top, right, bottom] =
+      detail::ExtentOf(clip.Left, clip.Top, clip.Right, clip.Bottom, detail::Back(inverse));
   const auto edge = [](double v) {
     return std::int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
   };

@@ -121,7 +121,11 @@ std::unique_ptr<TransformFrame> TransformFrame::Begin(const TSelectionManager& m
 }
 
 TransformFrame::TransformFrame(QWidget& surface, Mapping mapping, const TRect& clip, Show show)
-    : surface_(&surface), mapping_(std::move(mapping)), clip_(clip), show_(std::move(show)) {}
+    : surface_(&surface),
+      mapping_(std::move(mapping)),
+      clip_(clip),
+      show_(std::move(show)),
+      turn_(TurnCursor()) {}
 
 TransformFrame::~TransformFrame() {
   delete drawing_.data();
@@ -159,8 +163,7 @@ TRect TransformFrame::InView() const {
 }
 
 void TransformFrame::ShowCarried(bool whole) {
-  const QTransform& m = transform_;
-  const TAffineMap map{m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()};
+  const TAffineMap map = AffineMapOf(transform_);
   shown_ = whole ? clip_ : InView();
   gdi::UniqueRgn region(TransformRegionByMap(region_.get(), map, shown_));
   std::unique_ptr<TCoverage> soft;
@@ -293,7 +296,7 @@ bool TransformFrame::Event(QEvent* event) {
     surface_->setCursor(
         ResizeCursor(mapping_.toSurface(transform_.map(box_.center())), HandleAt(handle)));
   else
-    surface_->setCursor(grip == Grip::Inside ? QCursor(Qt::SizeAllCursor) : TurnCursor());
+    surface_->setCursor(grip == Grip::Inside ? QCursor(Qt::SizeAllCursor) : turn_);
   if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
     grip_ = grip;
     handle_ = handle;

@@ -4,6 +4,7 @@
 
 #include "glintrail/platform/gdi/export.h"
 
+#include <QCursor>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -12,11 +13,17 @@
 #include <memory>
 
 #include "glintrail/components/uGLSelectionManager.h"
+#include "glintrail/geometry/transform.h"
 
 class QEvent;
 class QWidget;
 
 namespace glintrail::qt {
+
+// A QTransform's affine part as the geometry layer takes it (the same order of terms).
+inline TAffineMap AffineMapOf(const QTransform& t) {
+  return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+}
 
 // Begun on the manager's selection, it keeps that selection and carries it by a transform the
 // pointer reshapes over `surface` (the widget showing the control, which the host hands every
@@ -94,6 +101,7 @@ class GLINTRAIL_API TransformFrame {
   QTransform atPress_;
   double angleAtPress_ = 0;
   QPointF pressed_;
+  QCursor turn_;  // what a drag outside does, drawn once
 };
 
 }  // namespace glintrail::qt

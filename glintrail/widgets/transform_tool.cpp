@@ -6,19 +6,12 @@
 #include "glintrail/widgets/selection_view_p.h"
 
 namespace glintrail::qt {
-namespace {
-
-TAffineMap MapOf(const QTransform& t) {
-  return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
-}
-
-}  // namespace
 
 bool SelectionView::Carry(const QTransform& transform, const QString& name) {
   Parts& p = *parts_;
   if (!transform.isAffine() || p.manager->GetRegion() == nullptr) return false;
   bool carried = false;
-  p.Named(name, [&] { carried = p.manager->TransformSelection(MapOf(transform)); });
+  p.Named(name, [&] { carried = p.manager->TransformSelection(AffineMapOf(transform)); });
   return carried;
 }
 
