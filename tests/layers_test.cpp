@@ -18,22 +18,29 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folders under glintrail/, most specific first.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kLayers{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kLayers{{
     {"platform/gdi/", "gdi"},
     {"platform/vcl/", "vcl"},
     {"platform/qt/", "qt"},
     {"geometry/", "geometry"},
+    {"segmentation/", "segmentation"},
     {"components/", "components"},
     {"widgets/", "widgets"},
 }};
 
-// Which layer may include which (each may include itself).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kAllowed{{
+// Which layer may include which (each may include itself). The picture-driven tools sit beside
+// the geometry, on the same platform, and use it; the geometry does not use them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kAllowed{{
     {"vcl", "gdi"},
     {"qt", "vcl"},
     {"qt", "gdi"},
     {"geometry", "vcl"},
     {"geometry", "gdi"},
+    {"segmentation", "geometry"},
+    {"segmentation", "vcl"},
+    {"segmentation", "gdi"},
+    {"components", "segmentation"},
+    {"widgets", "segmentation"},
     {"components", "geometry"},
     {"components", "vcl"},
     {"components", "gdi"},
@@ -107,6 +114,12 @@ TEST(Layers, TheRuleReadsIncludeLines) {
       {"widgets/selection_view.cpp", "#include \"glintrail/platform/qt/qt_backend.h\"", true},
       {"widgets/selection_view.cpp", "#include <QPainter>", true},
       {"geometry/masks.cpp", "#include <queue>", true},
+      {"segmentation/live_wire.cpp", "#include \"glintrail/geometry/coverage.h\"", true},
+      {"segmentation/live_wire.cpp", "#include \"glintrail/components/uGLClasses.h\"", false},
+      {"segmentation/live_wire.cpp", "#include <QImage>", false},
+      {"geometry/masks.cpp", "#include \"glintrail/segmentation/live_wire.h\"", false},
+      {"components/uGLClasses.cpp", "#include \"glintrail/segmentation/refine_edge.h\"", true},
+      {"widgets/selection_view.cpp", "#include \"glintrail/segmentation/live_wire.h\"", true},
       {"geometry/masks.cpp", "// #include \"glintrail/components/uGLClasses.h\"", true},
       {"stray/file.cpp", "#include \"glintrail/platform/gdi/gdi.h\"", false},
   };

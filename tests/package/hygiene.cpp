@@ -23,6 +23,7 @@
 #include "glintrail/platform/gdi/line_steps.h"
 #include "glintrail/platform/qt/qt.h"
 #include "glintrail/platform/vcl/vcl.h"
+#include "glintrail/segmentation/live_wire.h"
 #include "glintrail/widgets/selection_view.h"
 
 int HygieneCheck() {

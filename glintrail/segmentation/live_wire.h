@@ -1,0 +1,69 @@
+// Intelligent scissors (the magnetic lasso's live wire): the path of least cost from an anchor to
+// a point, where stepping onto a pixel costs little on the picture's edges.
+#pragma once
+
+#include "glintrail/platform/gdi/export.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "glintrail/geometry/uGLTypeLibrary.h"
+
+namespace glintrail {
+namespace detail {
+struct LiveWireState;
+}
+
+// The cost of the link from a pixel p to one of its eight neighbours q is
+//   1 + Z(q) + G(q) x length + D(p, q),
+// integers, with the weights of the published live wire (0.43, 0.43 and 0.14 of 400):
+// - Z(q) = 0 where the second derivative across the edge crosses zero, 172 elsewhere: the
+//   crossing taken where the gradient's size peaks along its own direction (Canny's thin edges,
+//   which place it to the pixel where the Laplacian's sign changes only near it), above 4
+//   levels a pixel, below which the peaks are noise's;
+// - G(q) = 172 x (1 - min(g, 32) / 32), g being the gradient's size at q (Sobel of the picture
+//   smoothed by the 5-tap binomial, in levels a pixel, of whichever channel changes most), and
+//   length 1 on a diagonal link and 1/sqrt(2) on a straight one, so that a path's G follows its
+//   Euclidean length;
+// - D(p, q) = 56 x (2 / 3 pi) (acos(dp) + acos(dq)): how far the link turns from the edges'
+//   directions at p and at q (directions in 64 steps of the circle).
+// Costs are worked out a tile of 64 x 64 pixels at a time, where the search first reaches; the
+// search from an anchor (Dijkstra over a bucket queue) is kept: a point it has reached gives its
+// path at once, a point farther on extends it only as far as needed.
+class GLINTRAIL_API TLiveWire {
+ public:
+  static constexpr std::uint32_t kMostLinkCost = 1 + 172 + 172 + 56;
+
+  // The picture (32-bit pixels 0xAARRGGBB, rows `stride` pixels apart, alpha ignored) is read
+  // where paths go, not copied: it must outlive the object, unchanged. Throws std::length_error
+  // for a picture of 2^32 pixels or more or a side of 10 million or more (a path's cost is kept
+  // in 32 bits), std::invalid_argument for a null or empty one.
+  TLiveWire(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+            std::ptrdiff_t stride);
+  ~TLiveWire();
+  TLiveWire(const TLiveWire&) = delete;
+  TLiveWire& operator=(const TLiveWire&) = delete;
+
+  std::int32_t Width() const;
+  std::int32_t Height() const;
+  // Starts a new search from the anchor, brought onto the picture (the nearest pixel).
+  void SetAnchor(TPoint anchor);
+  bool HasAnchor() const;
+  TPoint Anchor() const;
+  // The 8-connected path of least cost from the anchor to the point (brought onto the picture),
+  // both ends included; empty without an anchor.
+  std::vector<TPoint> PathTo(TPoint point);
+  // That path's cost (0 without an anchor).
+  std::uint64_t CostTo(TPoint point);
+  // The cost of the link from p to q, neighbours on the picture (else 0).
+  std::uint32_t LinkCost(TPoint p, TPoint q);
+  // How many pixels the search from the anchor has settled (what a move has cost).
+  std::size_t Settled() const;
+
+ private:
+  std::unique_ptr<detail::LiveWireState> state_;
+};
+
+}  // namespace glintrail
