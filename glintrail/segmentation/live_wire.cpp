@@ -47,11 +47,15 @@ WireTile& LiveWireState::Tile(std::int32_t tx, std::int32_t ty) {
   WireTile*& slot = tiles[std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx)];
   if (slot == nullptr) {
     slot = arena.Take();
+    slot->tx = tx;
+    slot->ty = ty;
+    slot->width = std::min(kWireTile, picture.width - tx * kWireTile);
+    slot->height = std::min(kWireTile, picture.height - ty * kWireTile);
     ComputeWireCosts(picture, tx, ty, *slot, costScratch);
   }
   if (slot->generation != generation) {
-    std::fill(std::begin(slot->dist), std::end(slot->dist), UINT32_MAX);
-    std::fill(std::begin(slot->from), std::end(slot->from), kUnreached);
+    for (WirePixel& p : slot->pixels)
+      p.state = kUnreachedState;
     slot->generation = generation;
   }
   return *slot;
@@ -69,18 +73,33 @@ void LiveWireState::StartSearch(TPoint at) {
   anchor = OntoPicture(picture, at);
   level = 0;
   settled = 0;
-  WireTile& t = Tile(anchor.X >> kWireTileBits, anchor.Y >> kWireTileBits);
-  const std::size_t i =
-      std::size_t(anchor.Y & (kWireTile - 1)) * kWireTile + std::size_t(anchor.X & (kWireTile - 1));
-  t.dist[i] = 0;
-  t.from[i] = kFromAnchor;
-  buckets[0].push_back(std::uint32_t(anchor.Y) * std::uint32_t(picture.width) +
-                       std::uint32_t(anchor.X));
+  WireTile& t = TileOf(anchor.X, anchor.Y);
+  const std::size_t i = Place(anchor.X, anchor.Y);
+  t.pixels[i].state = Reached(0, kFromAnchor);
+  buckets[0].push_back(std::uint32_t(
+      (std::size_t(t.ty) * std::size_t(tilesX) + std::size_t(t.tx)) * kWireTilePixels + i));
   queued = 1;
 }
 
+inline void LiveWireState::Relax(std::uint32_t d, std::size_t ap, std::int32_t dir, WireTile& n,
+                                 std::size_t j, std::uint32_t nodeBase) {
+  WirePixel& q = n.pixels[j];
+  if ((q.state & kSettled) != 0) return;
+  const std::uint32_t step = StepOnto(q.feature, dir, ap, directions);
+  if (d + step >= DistOf(q.state)) return;
+  q.state = Reached(d + step, std::uint32_t(dir));
+  buckets[(level + step) % kBuckets].push_back(nodeBase + std::uint32_t(j));
+  ++queued;
+}
+
 bool LiveWireState::Step() {
-  const auto& directions = DirectionCosts();
+  // A neighbour's place in the same tile, by direction.
+  static constexpr std::array<std::int32_t, 8> kInTile = [] {
+    std::array<std::int32_t, 8> a{};
+    for (std::size_t d = 0; d < 8; ++d)
+      a[d] = kWireDy[d] * kWireTile + kWireDx[d];
+    return a;
+  }();
   for (;;) {
     if (queued == 0) return false;
     auto& bucket = buckets[level % kBuckets];
@@ -91,43 +110,40 @@ bool LiveWireState::Step() {
     const std::uint32_t node = bucket.back();
     bucket.pop_back();
     --queued;
-    const std::int32_t x = std::int32_t(node % std::uint32_t(picture.width));
-    const std::int32_t y = std::int32_t(node / std::uint32_t(picture.width));
-    WireTile& t = Tile(x >> kWireTileBits, y >> kWireTileBits);
-    const std::size_t i =
-        std::size_t(y & (kWireTile - 1)) * kWireTile + std::size_t(x & (kWireTile - 1));
+    WireTile& t = *tiles[node / kWireTilePixels];
+    const std::size_t i = node % kWireTilePixels;
     // A pixel queued again at a lower distance leaves its older entries behind.
-    if ((t.from[i] & kSettled) != 0 || t.dist[i] != level) continue;
-    t.from[i] |= kSettled;
+    WirePixel& p = t.pixels[i];
+    if ((p.state & kSettled) != 0 || DistOf(p.state) != level) continue;
+    p.state |= kSettled;
     ++settled;
-    const std::uint32_t d = t.dist[i];
-    const std::size_t ap = std::size_t(t.angle[i]) * kAngleSteps;
+    const std::uint32_t d = DistOf(p.state);
+    const std::size_t ap = AngleOf(p.feature) * kAngleSteps;
+    const auto lx = std::int32_t(i % kWireTile), ly = std::int32_t(i / kWireTile);
+    if (lx > 0 && ly > 0 && lx < t.width - 1 && ly < t.height - 1) {
+      // Inside the tile's pixels on the picture: so is every neighbour.
+      const std::uint32_t base = node - std::uint32_t(i);
+      for (std::int32_t dir = 0; dir < 8; ++dir)
+        Relax(d, ap, dir, t, std::size_t(std::int32_t(i) + kInTile[std::size_t(dir)]), base);
+      return true;
+    }
+    const std::int32_t x = t.tx * kWireTile + lx, y = t.ty * kWireTile + ly;
     for (std::int32_t dir = 0; dir < 8; ++dir) {
-      const std::int32_t nx = x + kWireDx[dir], ny = y + kWireDy[dir];
+      const std::int32_t nx = x + kWireDx[std::size_t(dir)], ny = y + kWireDy[std::size_t(dir)];
       if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
-      WireTile& n = Tile(nx >> kWireTileBits, ny >> kWireTileBits);
-      const std::size_t j =
-          std::size_t(ny & (kWireTile - 1)) * kWireTile + std::size_t(nx & (kWireTile - 1));
-      if ((n.from[j] & kSettled) != 0) continue;
-      const std::uint32_t step = ((dir & 1) != 0 ? n.diagonal[j] : n.straight[j]) +
-                                 directions[(ap + n.angle[j]) * 8 + std::size_t(dir)];
-      if (d + step >= n.dist[j]) continue;
-      n.dist[j] = d + step;
-      n.from[j] = std::uint8_t(dir);
-      buckets[(level + step) % kBuckets].push_back(
-          std::uint32_t(ny) * std::uint32_t(picture.width) + std::uint32_t(nx));
-      ++queued;
+      WireTile& n = TileOf(nx, ny);
+      const auto base = std::uint32_t(
+          (std::size_t(n.ty) * std::size_t(tilesX) + std::size_t(n.tx)) * kWireTilePixels);
+      Relax(d, ap, dir, n, Place(nx, ny), base);
     }
     return true;
   }
 }
 
 void LiveWireState::SettleUpTo(std::int32_t x, std::int32_t y) {
-  for (;;) {
-    const WireTile& t = Tile(x >> kWireTileBits, y >> kWireTileBits);
-    const std::size_t i =
-        std::size_t(y & (kWireTile - 1)) * kWireTile + std::size_t(x & (kWireTile - 1));
-    if ((t.from[i] & kSettled) != 0 || !Step()) return;
+  const WireTile& t = TileOf(x, y);
+  const std::size_t i = Place(x, y);
+  while ((t.pixels[i].state & kSettled) == 0 && Step()) {
   }
 }
 
@@ -139,9 +155,7 @@ std::uint32_t LiveWireState::Link(std::int32_t x, std::int32_t y, std::int32_t d
       std::size_t(y & (kWireTile - 1)) * kWireTile + std::size_t(x & (kWireTile - 1));
   const std::size_t j =
       std::size_t(ny & (kWireTile - 1)) * kWireTile + std::size_t(nx & (kWireTile - 1));
-  return ((dir & 1) != 0 ? n.diagonal[j] : n.straight[j]) +
-         DirectionCosts()[(std::size_t(p.angle[i]) * kAngleSteps + n.angle[j]) * 8 +
-                          std::size_t(dir)];
+  return StepOnto(n.pixels[j].feature, dir, AngleOf(p.pixels[i].feature) * kAngleSteps, directions);
 }
 
 }  // namespace detail
@@ -151,15 +165,19 @@ TLiveWire::TLiveWire(const std::uint32_t* pixels, std::int32_t width, std::int32
     : state_(std::make_unique<detail::LiveWireState>()) {
   if (pixels == nullptr || width <= 0 || height <= 0 || stride < width)
     throw std::invalid_argument("TLiveWire: no picture");
-  // Pixels are numbered in 32 bits; a least cost is at most kMostLinkCost a pixel of the longer
-  // side, so it stays in 32 bits below 10 million.
-  if (std::uint64_t(width) * std::uint64_t(height) > UINT32_MAX ||
-      std::max(width, height) >= 10'000'000)
+  // Pixels are numbered in 32 bits, by whole tiles; a least cost is at most kMostLinkCost a
+  // pixel of the longer side, so it stays in a state's 27 bits below 300,000.
+  const std::int64_t tilesX =
+      (std::int64_t(width) + detail::kWireTile - 1) >> detail::kWireTileBits;
+  const std::int64_t tilesY =
+      (std::int64_t(height) + detail::kWireTile - 1) >> detail::kWireTileBits;
+  if (tilesX * tilesY * std::int64_t(detail::kWireTilePixels) > std::int64_t(UINT32_MAX) ||
+      std::max(width, height) >= 300'000)
     throw std::length_error("TLiveWire: picture too large");
   auto& s = *state_;
   s.picture = {pixels, width, height, stride};
-  s.tilesX = (width + detail::kWireTile - 1) >> detail::kWireTileBits;
-  s.tilesY = (height + detail::kWireTile - 1) >> detail::kWireTileBits;
+  s.tilesX = std::int32_t(tilesX);
+  s.tilesY = std::int32_t(tilesY);
   s.tiles.assign(std::size_t(s.tilesX) * std::size_t(s.tilesY), nullptr);
 }
 
@@ -196,7 +214,7 @@ std::vector<TPoint> TLiveWire::PathTo(TPoint point) {
     const auto& t = s.Tile(at.X >> detail::kWireTileBits, at.Y >> detail::kWireTileBits);
     const std::size_t i = std::size_t(at.Y & (detail::kWireTile - 1)) * detail::kWireTile +
                           std::size_t(at.X & (detail::kWireTile - 1));
-    const std::uint8_t dir = t.from[i] & ~detail::kSettled;
+    const std::uint32_t dir = detail::FromOf(t.pixels[i].state);
     if (dir >= 8) break;  // the anchor
     at = {at.X - detail::kWireDx[dir], at.Y - detail::kWireDy[dir]};
   }
@@ -210,8 +228,7 @@ std::uint64_t TLiveWire::CostTo(TPoint point) {
   const TPoint target = detail::OntoPicture(s.picture, point);
   s.SettleUpTo(target.X, target.Y);
   const auto& t = s.Tile(target.X >> detail::kWireTileBits, target.Y >> detail::kWireTileBits);
-  return t.dist[std::size_t(target.Y & (detail::kWireTile - 1)) * detail::kWireTile +
-                std::size_t(target.X & (detail::kWireTile - 1))];
+  return detail::DistOf(t.pixels[detail::LiveWireState::Place(target.X, target.Y)].state);
 }
 
 std::uint32_t TLiveWire::LinkCost(TPoint p, TPoint q) {

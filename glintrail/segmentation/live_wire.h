@@ -29,7 +29,7 @@ struct LiveWireState;
 //   Euclidean length;
 // - D(p, q) = 56 x (2 / 3 pi) (acos(dp) + acos(dq)): how far the link turns from the edges'
 //   directions at p and at q (directions in 64 steps of the circle).
-// Costs are worked out a tile of 64 x 64 pixels at a time, where the search first reaches; the
+// Costs are worked out a tile of 32 x 32 pixels at a time, where the search first reaches; the
 // search from an anchor (Dijkstra over a bucket queue) is kept: a point it has reached gives its
 // path at once, a point farther on extends it only as far as needed.
 class GLINTRAIL_API TLiveWire {
@@ -38,8 +38,8 @@ class GLINTRAIL_API TLiveWire {
 
   // The picture (32-bit pixels 0xAARRGGBB, rows `stride` pixels apart, alpha ignored) is read
   // where paths go, not copied: it must outlive the object, unchanged. Throws std::length_error
-  // for a picture of 2^32 pixels or more or a side of 10 million or more (a path's cost is kept
-  // in 32 bits), std::invalid_argument for a null or empty one.
+  // for a picture of 2^32 pixels or more or a side of 300,000 or more (a path's cost is kept in
+  // 27 bits beside its direction), std::invalid_argument for a null or empty one.
   TLiveWire(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
             std::ptrdiff_t stride);
   ~TLiveWire();

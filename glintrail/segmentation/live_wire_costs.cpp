@@ -9,13 +9,12 @@
 namespace glintrail::detail {
 namespace {
 
-constexpr std::int32_t kZeroCrossingCost = 172;
 constexpr std::int32_t kGradientCost = 172;
 constexpr double kDirectionCost = 56;
 // The gradient (levels a pixel) at and above which an edge is as cheap as it gets.
-constexpr double kStrongGradient = 32;
+constexpr float kStrongGradient = 32;
 // Below this gradient (4 levels a pixel, squared, in Sobel's units) a peak is the noise's.
-constexpr std::int64_t kEdgeFloor2 = std::int64_t(4 * 2048) * (4 * 2048);
+constexpr std::int32_t kEdgeFloor2 = (4 * 128) * (4 * 128);
 
 // The window a tile's costs read: the tile and 4 pixels around it (2 for the smoothing, 1 for
 // the Sobel, 1 for the gradient's neighbours).
@@ -65,111 +64,88 @@ std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy) {
   const bool steep = ay > ax;
   const std::int64_t lo = steep ? ax : ay, hi = steep ? ay : ax;
   std::int32_t sub = 0;
-  while (sub < 7 && lo * 65536 >= hi * kTan[sub])
-    ++sub;
-  const std::int32_t quarter = steep ? 15 - sub : sub;  // 0..15 over [0, pi / 2)
-  std::int32_t a;
-  if (gx >= 0 && gy >= 0)
-    a = quarter;
-  else if (gx < 0 && gy >= 0)
-    a = 31 - quarter;
-  else if (gx < 0)
-    a = 32 + quarter;
-  else
-    a = 63 - quarter;
-  return std::uint8_t(a);
+  for (const std::int64_t t : kTan)
+    sub += lo * 65536 >= hi * t;
+  const std::int32_t quarter = steep ? 15 - sub : sub;         // 0..15 over [0, pi / 2)
+  const std::int32_t half = gx >= 0 ? quarter : 31 - quarter;  // 0..31 over [0, pi)
+  return std::uint8_t(gy >= 0 ? half : 63 - half);
 }
 
 void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t ty, WireTile& tile,
                       WireCostScratch& scratch) {
+  constexpr std::int32_t W = kWindow, kN = kWindow * kWindow;
   const std::int32_t x0 = tx * kWireTile - kHalo, y0 = ty * kWireTile - kHalo;
-  // The window's channels (edges repeated), smoothed across then down by 1 4 6 4 1: S is 256
-  // times the smoothed level, valid 2 pixels in from the window's sides.
-  static constexpr std::int32_t kN = kWindow * kWindow;
-  scratch.planes.resize(std::size_t(kN) * 9);
+  // Planes of the window, each worked as one run of kN values (a row's ends read into the next
+  // row's, values no pixel of the tile uses), in 16 bits, so that the loops run eight values to
+  // a vector register: every value below fits (at most 16 x 255 after the smoothing, 4 times
+  // that for Sobel's), and the smoothing's sum, up to 256 x 255, wraps in 16 bits to the same.
+  scratch.planes.resize(std::size_t(kN) * 8);
   scratch.sizes.resize(std::size_t(kN));
-  std::int32_t* src[3] = {scratch.planes.data(), scratch.planes.data() + kN,
-                          scratch.planes.data() + 2 * kN};
-  std::int32_t* across[3] = {src[2] + kN, src[2] + 2 * kN, src[2] + 3 * kN};
-  std::int32_t* smooth[3] = {across[2] + kN, across[2] + 2 * kN, across[2] + 3 * kN};
-  for (std::int32_t wy = 0; wy < kWindow; ++wy) {
+  std::int16_t* const plane = scratch.planes.data();
+  std::int16_t* __restrict const across = plane;
+  std::int16_t* __restrict const smooth = plane + kN;
+  std::int16_t* __restrict const gx = plane + 2 * kN;  // of the channel that changes most
+  std::int16_t* __restrict const gy = plane + 3 * kN;
+  std::int16_t* __restrict const cgx = plane + 4 * kN;  // this channel's, while comparing
+  std::int16_t* __restrict const channels = plane + 5 * kN;
+  std::int32_t* __restrict const size2 = scratch.sizes.data();
+  std::fill(size2, size2 + kN, -1);
+  // The window's three channels, its sides repeated beyond the picture's.
+  for (std::int32_t wy = 0; wy < W; ++wy) {
     const std::uint32_t* row =
         picture.pixels + std::ptrdiff_t(Clamp(y0 + wy, picture.height)) * picture.stride;
-    for (std::int32_t wx = 0; wx < kWindow; ++wx) {
-      const std::uint32_t p = row[Clamp(x0 + wx, picture.width)];
-      src[0][wy * kWindow + wx] = std::int32_t((p >> 16) & 0xff);
-      src[1][wy * kWindow + wx] = std::int32_t((p >> 8) & 0xff);
-      src[2][wy * kWindow + wx] = std::int32_t(p & 0xff);
+    std::int16_t* red = channels + wy * W;
+    const bool inside = x0 >= 0 && x0 + W <= picture.width;
+    for (std::int32_t wx = 0; wx < W; ++wx) {
+      const std::uint32_t p = row[inside ? x0 + wx : Clamp(x0 + wx, picture.width)];
+      red[wx] = std::int16_t((p >> 16) & 0xff);
+      red[kN + wx] = std::int16_t((p >> 8) & 0xff);
+      red[2 * kN + wx] = std::int16_t(p & 0xff);
     }
   }
   for (std::int32_t c = 0; c < 3; ++c) {
-    const std::int32_t* s = src[c];
-    std::int32_t* a = across[c];
-    for (std::int32_t wy = 0; wy < kWindow; ++wy)
-      for (std::int32_t wx = 2; wx < kWindow - 2; ++wx) {
-        const std::int32_t* p = s + wy * kWindow + wx;
-        a[wy * kWindow + wx] = p[-2] + 4 * p[-1] + 6 * p[0] + 4 * p[1] + p[2];
-      }
-    std::int32_t* m = smooth[c];
-    for (std::int32_t wy = 2; wy < kWindow - 2; ++wy)
-      for (std::int32_t wx = 2; wx < kWindow - 2; ++wx) {
-        const std::int32_t* p = a + wy * kWindow + wx;
-        m[wy * kWindow + wx] =
-            p[-2 * kWindow] + 4 * p[-kWindow] + 6 * p[0] + 4 * p[kWindow] + p[2 * kWindow];
-      }
-  }
-  // The gradient of whichever channel changes most, 3 pixels in from the window's sides: Sobel
-  // of 256 times the level, 2048 times the level's change a pixel.
-  std::int32_t* gxs = src[0];
-  std::int32_t* gys = src[1];
-  std::int64_t* size2 = scratch.sizes.data();
-  for (std::int32_t wy = 3; wy < kWindow - 3; ++wy)
-    for (std::int32_t wx = 3; wx < kWindow - 3; ++wx) {
-      const std::int32_t at = wy * kWindow + wx;
-      std::int64_t best = -1;
-      for (const std::int32_t* m : smooth) {
-        const std::int32_t* p = m + at;
-        const std::int64_t gx = (p[1 - kWindow] + 2 * p[1] + p[1 + kWindow]) -
-                                (p[-1 - kWindow] + 2 * p[-1] + p[-1 + kWindow]);
-        const std::int64_t gy = (p[kWindow - 1] + 2 * p[kWindow] + p[kWindow + 1]) -
-                                (p[-kWindow - 1] + 2 * p[-kWindow] + p[-kWindow + 1]);
-        if (gx * gx + gy * gy > best) {
-          best = gx * gx + gy * gy;
-          gxs[at] = std::int32_t(gx);
-          gys[at] = std::int32_t(gy);
-        }
-      }
-      size2[at] = best;
+    const std::int16_t* __restrict const src = channels + c * kN;
+    // Smoothed across then down by 1 4 6 4 1, then a sixteenth: 16 times the smoothed level.
+    for (std::int32_t i = 2; i < kN - 2; ++i)
+      across[i] =
+          std::int16_t(src[i - 2] + 4 * src[i - 1] + 6 * src[i] + 4 * src[i + 1] + src[i + 2]);
+    for (std::int32_t i = 2 * W; i < kN - 2 * W; ++i)
+      smooth[i] = std::int16_t(std::uint16_t(across[i - 2 * W] + 4 * across[i - W] + 6 * across[i] +
+                                             4 * across[i + W] + across[i + 2 * W]) >>
+                               4);
+    // Sobel: 128 times the level's change a pixel; the largest gradient of the channels kept.
+    for (std::int32_t i = 3 * W; i < kN - 3 * W; ++i) {
+      const std::int16_t* m = smooth + i;
+      cgx[i] = std::int16_t((m[1 - W] + 2 * m[1] + m[1 + W]) - (m[-1 - W] + 2 * m[-1] + m[-1 + W]));
+      across[i] =
+          std::int16_t((m[W - 1] + 2 * m[W] + m[W + 1]) - (m[-W - 1] + 2 * m[-W] + m[-W + 1]));
     }
+    for (std::int32_t i = 3 * W; i < kN - 3 * W; ++i) {
+      const std::int32_t s2 = cgx[i] * cgx[i] + across[i] * across[i];
+      const bool larger = s2 > size2[i];
+      const std::int16_t keep = std::int16_t(larger ? 0 : -1);
+      size2[i] = larger ? s2 : size2[i];
+      gx[i] = std::int16_t((cgx[i] & ~keep) | (gx[i] & keep));
+      gy[i] = std::int16_t((across[i] & ~keep) | (gy[i] & keep));
+    }
+  }
   // The second derivative across the edge crosses zero where the gradient's size peaks along
-  // its own direction (looked at in four directions).
-  const auto crossing = [&](std::int32_t at) {
-    const std::int64_t g = size2[at];
-    if (g < kEdgeFloor2) return false;
-    const std::int64_t gx = gxs[at], gy = gys[at];
-    const std::int64_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
-    std::int32_t step;
-    if (ay * 5 <= ax * 2)
-      step = 1;  // within 22.5 degrees of across
-    else if (ax * 5 <= ay * 2)
-      step = kWindow;  // of down
-    else
-      step = (gx > 0) == (gy > 0) ? kWindow + 1 : kWindow - 1;
-    return g >= size2[at - step] && g > size2[at + step];
-  };
+  // its own direction (looked at in four directions). Written without branches: edges and
+  // noise make them unpredictable.
   const std::int32_t width = std::min(kWireTile, picture.width - tx * kWireTile);
   const std::int32_t height = std::min(kWireTile, picture.height - ty * kWireTile);
   for (std::int32_t y = 0; y < height; ++y)
     for (std::int32_t x = 0; x < width; ++x) {
-      const std::int32_t at = (y + kHalo) * kWindow + x + kHalo;
-      const double g = std::sqrt(double(size2[at])) / 2048;
-      const std::int32_t gCost = std::int32_t(
-          std::lround(kGradientCost * (1 - std::min(g, kStrongGradient) / kStrongGradient)));
-      const std::int32_t base = 1 + (crossing(at) ? 0 : kZeroCrossingCost);
-      const std::size_t i = std::size_t(y) * kWireTile + std::size_t(x);
-      tile.diagonal[i] = std::uint16_t(base + gCost);
-      tile.straight[i] = std::uint16_t(base + (gCost * 181 + 128) / 256);
-      tile.angle[i] = AngleStep(gxs[at], gys[at]);
+      const std::int32_t at = (y + kHalo) * W + x + kHalo;
+      const std::int32_t g2 = size2[at], ax = std::abs(gx[at]), ay = std::abs(gy[at]);
+      const std::int32_t slant = (gx[at] > 0) == (gy[at] > 0) ? W + 1 : W - 1;
+      const std::int32_t step = ay * 5 <= ax * 2 ? 1 : ax * 5 <= ay * 2 ? W : slant;
+      const bool crossing =
+          (g2 >= kEdgeFloor2) & (g2 >= size2[at - step]) & (g2 > size2[at + step]);
+      const float g = std::min(std::sqrt(float(g2)) / 128, kStrongGradient);
+      const auto gCost = std::uint32_t(kGradientCost * (1 - g / kStrongGradient) + 0.5f);
+      tile.pixels[std::size_t(y) * kWireTile + std::size_t(x)].feature =
+          Feature(gCost, crossing, AngleStep(gx[at], gy[at]));
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace glintrail::detail {
 
-inline constexpr std::int32_t kWireTileBits = 6;
+inline constexpr std::int32_t kWireTileBits = 5;
 inline constexpr std::int32_t kWireTile = 1 << kWireTileBits;
 inline constexpr std::size_t kWireTilePixels = std::size_t(kWireTile) * kWireTile;
 inline constexpr std::int32_t kAngleSteps = 64;
@@ -20,26 +20,58 @@ inline constexpr std::int32_t kAngleSteps = 64;
 inline constexpr std::array<std::int32_t, 8> kWireDx{1, 1, 0, -1, -1, -1, 0, 1};
 inline constexpr std::array<std::int32_t, 8> kWireDy{0, 1, 1, 1, 0, -1, -1, -1};
 
-// `from` values beside a direction: the anchor itself, a pixel not reached yet; a settled
-// pixel's has kSettled set.
-inline constexpr std::uint8_t kFromAnchor = 8;
-inline constexpr std::uint8_t kUnreached = 0x7f;
-inline constexpr std::uint8_t kSettled = 0x80;
+// A pixel's place in the search, one word: its distance (bits 0 to 26), the direction it was
+// reached in (bits 27 to 30: 0 to 7, or the anchor, or not reached) and whether it is settled
+// (bit 31). Unreached pixels hold the largest distance, so that any path improves on it.
+inline constexpr std::uint32_t kDistBits = 27;
+inline constexpr std::uint32_t kMostDist = (1u << kDistBits) - 1;
+inline constexpr std::uint32_t kFromAnchor = 8, kUnreached = 15;
+inline constexpr std::uint32_t kSettled = 1u << 31;
+inline constexpr std::uint32_t kUnreachedState = kMostDist | kUnreached << kDistBits;
+inline constexpr std::uint32_t DistOf(std::uint32_t state) {
+  return state & kMostDist;
+}
+inline constexpr std::uint32_t FromOf(std::uint32_t state) {
+  return (state >> kDistBits) & 15u;
+}
+inline constexpr std::uint32_t Reached(std::uint32_t dist, std::uint32_t from) {
+  return dist | from << kDistBits;
+}
+
+// A pixel's costs and its search state side by side: a link reads one cache line.
+struct WirePixel {
+  std::uint32_t state;
+  std::uint16_t feature;  // see Feature
+};
 
 struct WireTile {
-  // Stepping onto the pixel: 1 + Z + G/sqrt(2) on a straight link, 1 + Z + G on a diagonal one.
-  std::uint16_t straight[kWireTilePixels];
-  std::uint16_t diagonal[kWireTilePixels];
-  // The gradient's direction in 64 steps of the circle.
-  std::uint8_t angle[kWireTilePixels];
-  // The search from the current anchor: valid while generation is the state's.
+  std::int32_t tx, ty;
+  std::int32_t width, height;  // of its pixels on the picture
+  // The pixels' states are this anchor's while generation is the search's.
   std::uint32_t generation;
-  std::uint32_t dist[kWireTilePixels];
-  std::uint8_t from[kWireTilePixels];
+  WirePixel pixels[kWireTilePixels];
 };
 
 // D(p, q) for the directions at p and q and the link's direction: [(ap * 64 + aq) * 8 + dir].
 const std::array<std::uint8_t, kAngleSteps * kAngleSteps * 8>& DirectionCosts();
+
+// A pixel's costs in 16 bits: G (0 to 172) in bits 0 to 7, bit 8 set where it is no zero
+// crossing (Z = 172), the gradient's direction in bits 9 to 14.
+inline constexpr std::uint32_t kZeroCrossingCost = 172;
+inline constexpr std::uint16_t Feature(std::uint32_t g, bool crossing, std::uint32_t angle) {
+  return std::uint16_t(g | (crossing ? 0u : 1u << 8) | angle << 9);
+}
+inline constexpr std::size_t AngleOf(std::uint16_t feature) {
+  return feature >> 9;
+}
+// The link's cost onto a pixel of this feature, from one whose direction is ap / 64.
+inline std::uint32_t StepOnto(std::uint16_t feature, std::int32_t dir, std::size_t ap,
+                              const std::uint8_t* directions) {
+  const std::uint32_t g = feature & 0xffu;
+  return 1 + ((feature >> 8) & 1u) * kZeroCrossingCost +
+         ((dir & 1) != 0 ? g : (g * 181 + 128) >> 8) +
+         directions[(ap + AngleOf(feature)) * 8 + std::size_t(dir)];
+}
 // The gradient's direction of (gx, gy) in 64 steps (step a covers [a, a + 1) x 2 pi / 64).
 std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy);
 
@@ -50,8 +82,8 @@ struct WirePicture {
 };
 // Working memory kept from one tile to the next.
 struct WireCostScratch {
-  std::vector<std::int32_t> planes;
-  std::vector<std::int64_t> sizes;
+  std::vector<std::int16_t> planes;
+  std::vector<std::int32_t> sizes;
 };
 // Fills the tile's straight, diagonal and angle for its pixels on the picture.
 void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t ty, WireTile& tile,
@@ -78,9 +110,11 @@ struct LiveWireState {
   WireTileArena arena;
   WireCostScratch costScratch;
   std::uint32_t generation = 1;
+  const std::uint8_t* directions = DirectionCosts().data();
   bool hasAnchor = false;
   TPoint anchor{};
-  // Dial's bucket queue: every queued distance lies within kMostLinkCost of `level`.
+  // Dial's bucket queue: every queued distance lies within kMostLinkCost of `level`. A queued
+  // pixel is its tile's index times kWireTilePixels plus its place in the tile.
   static constexpr std::size_t kBuckets = 512;
   std::array<std::vector<std::uint32_t>, kBuckets> buckets;
   std::uint64_t level = 0;
@@ -88,11 +122,20 @@ struct LiveWireState {
 
   // The tile with its costs, its search reset to this anchor's.
   WireTile& Tile(std::int32_t tx, std::int32_t ty);
+  WireTile& TileOf(std::int32_t x, std::int32_t y) {
+    return Tile(x >> kWireTileBits, y >> kWireTileBits);
+  }
+  static std::size_t Place(std::int32_t x, std::int32_t y) {
+    return std::size_t(y & (kWireTile - 1)) * kWireTile + std::size_t(x & (kWireTile - 1));
+  }
   void StartSearch(TPoint anchor);
   // Settles pixels until (x, y) is settled.
   void SettleUpTo(std::int32_t x, std::int32_t y);
   // Settles the nearest queued pixel and relaxes its links; false when nothing is queued.
   bool Step();
+  // Relaxes the link from a settled pixel of distance d to pixel j of tile n.
+  void Relax(std::uint32_t d, std::size_t ap, std::int32_t dir, WireTile& n, std::size_t j,
+             std::uint32_t nodeBase);
   std::uint32_t Link(std::int32_t x, std::int32_t y, std::int32_t dir);
 };
 

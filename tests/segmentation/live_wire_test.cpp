@@ -143,6 +143,7 @@ TEST(LiveWire, RefusesWhatIsNoPicture) {
   EXPECT_THROW(TLiveWire(&pixel, 0, 1, 1), std::invalid_argument);
   EXPECT_THROW(TLiveWire(&pixel, 2, 1, 1), std::invalid_argument) << "stride below the width";
   EXPECT_THROW(TLiveWire(&pixel, 70000, 70000, 70000), std::length_error);
+  EXPECT_THROW(TLiveWire(&pixel, 1, 300000, 1), std::length_error) << "a side too long";
 }
 
 TEST(LiveWire, AngleStepsFollowTheGradientsDirection) {
