@@ -6,6 +6,7 @@
 #include "glintrail/geometry/rects_p.h"
 #include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/vcl/backend.h"
+#include "glintrail/segmentation/refine_edge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,6 +390,17 @@ bool TSelectionManager::FeatherSelection(double radius) {
   if (!Holds(CoverageBox(spread))) return false;
   TCoverage fresh = EnsureCoverage(spread);
   fresh.Feather(radius);  // changes nothing on a selection the taps see as uniform
+  if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
+  ChangeCoverage(std::move(fresh));
+  return true;
+}
+
+bool TSelectionManager::RefineSelection(const std::uint32_t* pixels, std::int32_t width,
+                                        std::int32_t height, std::ptrdiff_t stride,
+                                        std::int32_t radius) {
+  if (FRegion == nullptr || IsEmpty(BoxOf(FRegion))) return false;
+  TCoverage fresh = FCoverage ? *FCoverage : TCoverage::FromRegion(FRegion, BoxOf(FRegion));
+  if (!RefineEdge(pixels, width, height, stride, FRegion, radius, fresh)) return false;
   if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
   ChangeCoverage(std::move(fresh));
   return true;

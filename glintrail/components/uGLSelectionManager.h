@@ -82,6 +82,13 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // or NaN, without a selection, or when the feathered selection would be more than a coverage
   // holds (with no bounds to cut it).
   bool FeatherSelection(double radius);
+  // Refine edge (see RefineEdge): the pixels within radius of the selection's outline judged
+  // from the picture's colours (32-bit pixels 0xAARRGGBB, rows `stride` pixels apart, its top
+  // left pixel at the work origin), the others kept; a soft selection like a feather's, cut to
+  // the bounds, one change. False, and nothing changed, without a selection, for a radius below
+  // 1, without a picture, or where the outline lies off the picture.
+  bool RefineSelection(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                       std::ptrdiff_t stride, std::int32_t radius);
   // A soft piece from an 8-bit buffer (rows `stride` bytes apart), its top left pixel at `offset`
   // in work coordinates, cut to the bounds and combined by the mode (add: the larger value,
   // subtract: min(a, 255 - b), intersect: the smaller). Throws std::invalid_argument, changing

@@ -243,4 +243,26 @@ std::uint32_t TLiveWire::LinkCost(TPoint p, TPoint q) {
   return 0;
 }
 
+std::ptrdiff_t TPathCooling::Update(const std::vector<TPoint>& path) {
+  std::size_t same = 0;
+  while (same < path.size() && same < last_.size() && path[same] == last_[same])
+    ++same;
+  still_.resize(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i)
+    still_[i] = i < same ? still_[i] + 1 : 1;
+  last_ = path;
+  // The counts fall along the path: the farthest point held long enough ends the run of them.
+  std::size_t held = 0;
+  while (held < same && still_[held] >= kMoves)
+    ++held;
+  if (held == 0 || path.size() <= kFromPointer) return -1;
+  const std::size_t at = std::min(held - 1, path.size() - kFromPointer - 1);
+  return at >= kFromAnchor ? std::ptrdiff_t(at) : -1;
+}
+
+void TPathCooling::Reset() {
+  last_.clear();
+  still_.clear();
+}
+
 }  // namespace glintrail

@@ -66,4 +66,22 @@ class GLINTRAIL_API TLiveWire {
   std::unique_ptr<detail::LiveWireState> state_;
 };
 
+// Where a live path has stayed put, it may become an anchor by itself (the live wire's "path
+// cooling"): given each new live path (from the anchor to the pointer), Update answers the
+// place along it of the farthest point that has lain on the path, with the whole path before
+// it unchanged, for kMoves pointer moves in a row, that lies at least kFromAnchor points from
+// the anchor and kFromPointer from the pointer; or -1. After an answer, or a new anchor, Reset.
+class GLINTRAIL_API TPathCooling {
+ public:
+  static constexpr int kMoves = 8;
+  static constexpr std::size_t kFromAnchor = 24, kFromPointer = 8;
+
+  std::ptrdiff_t Update(const std::vector<TPoint>& path);
+  void Reset();
+
+ private:
+  std::vector<TPoint> last_;
+  std::vector<int> still_;  // moves each point of last_ has stayed, with all before it
+};
+
 }  // namespace glintrail

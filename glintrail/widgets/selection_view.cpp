@@ -528,6 +528,17 @@ bool SelectionView::feather(qreal radius) {
   return done;
 }
 
+bool SelectionView::refineEdge(int radius) {
+  Parts& p = *parts_;
+  bool done = false;
+  p.Named(tr("Refine Edge"), [&] {
+    done = p.manager->RefineSelection(reinterpret_cast<const std::uint32_t*>(p.image.constBits()),
+                                      p.image.width(), p.image.height(), p.image.bytesPerLine() / 4,
+                                      radius);
+  });
+  return done;
+}
+
 bool SelectionView::antialias() const {
   return parts_->creator->Antialias;
 }

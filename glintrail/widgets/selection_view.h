@@ -188,6 +188,12 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // A Gaussian blur of the selection's edge (sigma = radius / 2); false for a radius that is not
   // positive, or without a selection.
   bool feather(qreal radius);
+  // Refine edge: each picture pixel within radius of the selection's outline, inside or out, is
+  // selected by how near its colour lies to the object's rather than the background's colours
+  // around it, smoothed along the picture's edges: a soft selection that follows soft outlines
+  // such as hair or fur (pixels farther from the outline keep their values). One history step
+  // ("Refine Edge"); false, changing nothing, without a selection or for a radius below 1.
+  bool refineEdge(int radius);
   // The largest zoom at which the whole picture fits the view; one zoom step in or out, the
   // picture position at the view's centre staying there (setZoom keeps the top left corner).
   void zoomToFit();

@@ -215,3 +215,55 @@ TEST(LiveWire, PathsBetweenAnchorsOnAnEdgeKeepToIt) {
 
 }  // namespace
 }  // namespace glintrail
+
+namespace glintrail {
+namespace {
+
+std::vector<TPoint> Straight(std::int32_t length, std::int32_t bendAt = -1) {
+  std::vector<TPoint> path;
+  for (std::int32_t i = 0; i < length; ++i)
+    path.push_back({i, bendAt >= 0 && i > bendAt ? i - bendAt : 0});
+  return path;
+}
+
+TEST(PathCooling, APathThatStaysPutBecomesAnAnchorWhereItHasStayed) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<TPoint>> moves;
+    std::ptrdiff_t expected;  // after the last move
+  };
+  const auto repeat = [](const std::vector<TPoint>& path, int times) {
+    return std::vector<std::vector<TPoint>>(std::size_t(times), path);
+  };
+  auto grown = repeat(Straight(60), 7);
+  grown.push_back(Straight(64));  // the pointer moved on; the first 60 points stayed 8 moves
+  auto bent = repeat(Straight(60), 7);
+  bent.push_back(Straight(60, 40));  // the path changed after point 40
+  const Case cases[] = {
+      {"still for fewer moves than it takes", repeat(Straight(60), 7), -1},
+      {"still long enough: the farthest point far enough from the pointer", repeat(Straight(60), 8),
+       60 - 8 - 1},
+      {"grown at the pointer's end: held to 59, kept 8 from the pointer", grown, 64 - 8 - 1},
+      {"changed beyond a point: it holds up to there", bent, 40},
+      {"too near the anchor", repeat(Straight(30), 8), -1},
+      {"a path of one point", repeat(Straight(1), 9), -1},
+  };
+  for (const auto& c : cases) {
+    TPathCooling cooling;
+    std::ptrdiff_t answer = -1;
+    for (const auto& path : c.moves)
+      answer = cooling.Update(path);
+    EXPECT_EQ(answer, c.expected) << c.what;
+  }
+}
+
+TEST(PathCooling, AResetForgetsHowLongItStayed) {
+  TPathCooling cooling;
+  for (int i = 0; i < 7; ++i)
+    cooling.Update(Straight(60));
+  cooling.Reset();
+  EXPECT_EQ(cooling.Update(Straight(60)), -1);
+}
+
+}  // namespace
+}  // namespace glintrail
