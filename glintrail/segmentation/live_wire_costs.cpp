@@ -35,7 +35,10 @@ std::uint8_t DirectionCost(std::int32_t ap, std::int32_t aq, std::int32_t dir) {
   if (px * lx + py * ly < 0) lx = -lx, ly = -ly;
   const double dp = std::clamp(px * lx + py * ly, -1.0, 1.0);
   const double dq = std::clamp(lx * qx + ly * qy, -1.0, 1.0);
-  const double f = 2 / (3 * std::numbers::pi) * (std::acos(dp) + std::acos(dq));
+  // Eight directions cannot follow an edge closer than an eighth of a half turn: only the turn
+  // beyond that counts, or slanted edges would cost more than a detour along straight ones.
+  const auto beyond = [](double d) { return std::max(0.0, std::acos(d) - std::numbers::pi / 8); };
+  const double f = 2 / (3 * std::numbers::pi) * (beyond(dp) + beyond(dq));
   return std::uint8_t(std::lround(kDirectionCost * f));
 }
 
@@ -141,7 +144,7 @@ void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t 
       const std::int32_t slant = (gx[at] > 0) == (gy[at] > 0) ? W + 1 : W - 1;
       const std::int32_t step = ay * 5 <= ax * 2 ? 1 : ax * 5 <= ay * 2 ? W : slant;
       const bool crossing =
-          (g2 >= kEdgeFloor2) & (g2 >= size2[at - step]) & (g2 > size2[at + step]);
+          (g2 >= kEdgeFloor2) & (g2 >= size2[at - step]) & (g2 >= size2[at + step]);
       const float g = std::min(std::sqrt(float(g2)) / 128, kStrongGradient);
       const auto gCost = std::uint32_t(kGradientCost * (1 - g / kStrongGradient) + 0.5f);
       tile.pixels[std::size_t(y) * kWireTile + std::size_t(x)].feature =

@@ -132,7 +132,7 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   for (QScrollBar* bar : {p.view->horizontalScrollBar(), p.view->verticalScrollBar()})
     connect(bar, &QScrollBar::valueChanged, this, [this] {
       const QPoint now = scroll();
-      ShowTransform();
+      ShowOverlays();
       if (now != parts_->lastScroll) emit scrollChanged(parts_->lastScroll = now);
     });
   auto* layout = new QVBoxLayout(this);
@@ -170,6 +170,7 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::Leave) PointerAt({}, false);
   if (p.transforming && TransformEvent(event)) return true;  // the frame takes the pointer
+  if (p.magnetic && MagneticEvent(event)) return true;
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (press && !p.creator->Creating()) {  // a new shape: its keys say how it combines
     const Qt::KeyboardModifiers keys = static_cast<QMouseEvent*>(event)->modifiers();
@@ -321,7 +322,7 @@ void SelectionView::showEvent(QShowEvent* event) {
 
 void SelectionView::resizeEvent(QResizeEvent* event) {
   if (parts_->Scale() != parts_->shownScale) parts_->ShowPicture();
-  ShowTransform();
+  ShowOverlays();
   QWidget::resizeEvent(event);
 }
 
@@ -331,6 +332,7 @@ void SelectionView::hideEvent(QHideEvent* event) {
 }
 
 SelectionView::Shape SelectionView::shape() const {
+  if (parts_->magnetic) return Shape::MagneticLasso;
   return parts_->wand ? Shape::MagicWand : Shape(parts_->creator->SelectionShapeType);
 }
 
@@ -338,9 +340,13 @@ void SelectionView::setShape(Shape shape) {
   Parts& p = *parts_;
   const Shape was = this->shape();
   p.wand = shape == Shape::MagicWand;
+  p.magnetic = shape == Shape::MagneticLasso;
+  if (!p.magnetic) DropMagnetic();
   if (p.creator->Creating()) p.creator->CancelCreation();
+  // Neither the wand nor the magnetic lasso lets the creator start.
   p.creator->SelectionShapeType =
-      p.wand ? ssRectangle : TSelectionShapeType(std::clamp(int(shape), 0, int(ssPolygonLasso)));
+      p.wand || p.magnetic ? ssRectangle
+                           : TSelectionShapeType(std::clamp(int(shape), 0, int(ssPolygonLasso)));
   if (this->shape() != was) emit shapeChanged(this->shape());
 }
 
@@ -404,7 +410,7 @@ void SelectionView::setZoom(int zoom) {
   if (zoom == parts_->zoom && parts_->shownScale == parts_->Scale()) return;
   const bool changed = std::exchange(parts_->zoom, zoom) != zoom;
   parts_->ShowPicture();
-  ShowTransform();
+  ShowOverlays();
   if (changed) emit zoomChanged(zoom);
 }
 
@@ -435,7 +441,7 @@ void SelectionView::setScroll(QPoint position) {
   parts_->box->ScrollTo(vcl::SB_HORZ, position.x());
   parts_->box->ScrollTo(vcl::SB_VERT, position.y());
   parts_->view->SyncScrollBars();
-  ShowTransform();
+  ShowOverlays();
 }
 
 QRegion SelectionView::selection() const {

@@ -55,7 +55,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
     RoundSquare,
     Lasso,
     PolygonLasso,
-    MagicWand
+    MagicWand,
+    MagneticLasso
   };
   Q_ENUM(Shape)
   // How a new shape meets the selection when no key is held. Shift adds, Ctrl cuts out and
@@ -280,11 +281,19 @@ class GLINTRAIL_API SelectionView : public QWidget {
   bool DragKey(int key, bool down);
   // Carries the selection by the transform, as one change of that name.
   bool Carry(const QTransform& transform, const QString& name);
-  // The interactive transform: the pointer and keys while it goes on (true: taken), its frame
-  // shown anew, and its end.
+  // The interactive transform: the pointer and keys while it goes on (true: taken), and its end.
   bool TransformEvent(QEvent* event);
-  void ShowTransform();
   void EndTransform();
+  // What is drawn over the picture (the transform's frame, the magnetic lasso's figure) shown
+  // anew where the picture now is.
+  void ShowOverlays();
+  // The magnetic lasso: the pointer and keys while it is the tool (true: taken), an anchor where
+  // the live path has reached, the figure closed (combined as the keys at its first click say),
+  // or dropped.
+  bool MagneticEvent(QEvent* event);
+  void MagneticAnchor(std::size_t alongLive);
+  void CloseMagnetic();
+  void DropMagnetic();
   // The picture position (fractional) under a widget position.
   QPointF PicturePosition(QPointF widgetPosition) const;
   // Zooms to the zoom, the picture position under the widget position staying under it.

@@ -9,10 +9,12 @@
 #include <QWidget>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/platform/qt/qt_backend.h"
 #include "glintrail/platform/qt/surface_view.h"
+#include "glintrail/segmentation/live_wire.h"
 #include "glintrail/widgets/selection_view.h"
 #include "glintrail/widgets/transform_frame.h"
 
@@ -68,6 +70,27 @@ struct SelectionView::Snapshot {
   }
 };
 
+// The magnetic lasso's figure while it is drawn: the path fixed through its anchors, the live
+// path from the last anchor to the pointer, and their drawing over the surface.
+struct MagneticFigure {
+  std::vector<TPoint> fixed;         // from the first anchor to the last
+  std::vector<std::size_t> anchors;  // their places in fixed
+  std::vector<TPoint> live;          // from the last anchor to the pointer
+  TPoint pointer{};
+  TPathCooling cooling;
+  Qt::KeyboardModifiers keys;  // at the first click: how it combines
+  QPointer<QWidget> drawing;
+  MagneticFigure() = default;
+  MagneticFigure(const MagneticFigure&) = delete;
+  MagneticFigure& operator=(const MagneticFigure&) = delete;
+  ~MagneticFigure() { delete drawing.data(); }
+  void Redraw() {
+    if (!drawing) return;
+    drawing->setGeometry(drawing->parentWidget()->rect());
+    drawing->update();
+  }
+};
+
 struct SelectionView::Parts {
   std::shared_ptr<QtBackend> backend;  // when this view's kind installed it
   std::unique_ptr<vcl::TComponent> form;
@@ -94,6 +117,12 @@ struct SelectionView::Parts {
   bool showing = false;  // the picture is being shown anew: the selection stays
   bool pointerOnPicture = false;
   QPoint lastScroll;
+
+  // The magnetic lasso: the tool, the live wire over the picture (its costs kept while the
+  // picture stays), and the figure while one is drawn.
+  bool magnetic = false;
+  std::unique_ptr<TLiveWire> wire;
+  std::unique_ptr<MagneticFigure> lasso;
 
   // The interactive transform while it goes on.
   std::unique_ptr<TransformFrame> transforming;

@@ -103,8 +103,9 @@ void SelectionView::EndTransform() {
   emit transformingChanged(false);
 }
 
-void SelectionView::ShowTransform() {
+void SelectionView::ShowOverlays() {
   if (parts_->transforming) parts_->transforming->Refresh();
+  if (parts_->lasso) parts_->lasso->Redraw();
 }
 
 bool SelectionView::TransformEvent(QEvent* event) {
