@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
-#include <functional>
 
 #include "glintrail/geometry/coverage.h"
+#include "glintrail/widgets/overlay_p.h"
 #include "glintrail/widgets/selection_view_p.h"
 
 namespace glintrail::qt {
@@ -15,28 +15,6 @@ namespace {
 constexpr double kCloseReach = 5;
 // The anchors' squares, in device pixels.
 constexpr double kAnchorSide = 5;
-
-// The figure drawn over the surface: its paths black on white a device pixel thin, its anchors
-// as small squares.
-class FigureDrawing : public QWidget {
- public:
-  using Paint = std::function<void(QPainter&)>;
-  FigureDrawing(QWidget* over, Paint paint) : QWidget(over), paint_(std::move(paint)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(over->rect());
-    show();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    paint_(painter);
-  }
-
- private:
-  Paint paint_;
-};
 
 }  // namespace
 
@@ -105,7 +83,7 @@ bool SelectionView::MagneticEvent(QEvent* event) {
     figure->anchors = {0};
     figure->pointer = p.wire->Anchor();
     figure->live = figure->fixed;
-    figure->drawing = new FigureDrawing(&surface, [this](QPainter& painter) {
+    figure->drawing = new detail::Overlay(&surface, [this](QPainter& painter) {
       const Parts& q = *parts_;
       if (!q.lasso) return;
       const MagneticFigure& f = *q.lasso;

@@ -15,6 +15,7 @@
 #include "glintrail/platform/qt/qt_backend.h"
 #include "glintrail/platform/qt/surface_view.h"
 #include "glintrail/segmentation/live_wire.h"
+#include "glintrail/widgets/overlay_p.h"
 #include "glintrail/widgets/selection_view.h"
 #include "glintrail/widgets/transform_frame.h"
 
@@ -79,15 +80,13 @@ struct MagneticFigure {
   TPoint pointer{};
   TPathCooling cooling;
   Qt::KeyboardModifiers keys;  // at the first click: how it combines
-  QPointer<QWidget> drawing;
+  QPointer<detail::Overlay> drawing;
   MagneticFigure() = default;
   MagneticFigure(const MagneticFigure&) = delete;
   MagneticFigure& operator=(const MagneticFigure&) = delete;
   ~MagneticFigure() { delete drawing.data(); }
   void Redraw() {
-    if (!drawing) return;
-    drawing->setGeometry(drawing->parentWidget()->rect());
-    drawing->update();
+    if (drawing) drawing->Redraw();
   }
 };
 

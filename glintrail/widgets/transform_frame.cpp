@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "glintrail/geometry/transform.h"
+#include "glintrail/widgets/overlay_p.h"
 
 namespace glintrail::qt {
 namespace {
@@ -32,38 +33,21 @@ QPointF InBox(const QRectF& box, QPointF at) {
 
 constexpr double kDegree = std::numbers::pi / 180;
 
-// The drawing over the surface: the carried box, a device pixel thin, and its handles.
-class FrameDrawing : public QWidget {
- public:
-  FrameDrawing(QWidget* over, std::function<QPolygonF()> corners)
-      : QWidget(over), corners_(std::move(corners)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(over->rect());
-    show();
+// The carried box, a device pixel thin, and its handles.
+void PaintFrame(QPainter& painter, const QPolygonF& c, double ratio) {
+  // Black dashes on white: seen over any picture.
+  painter.setPen(QPen(Qt::white, 0));
+  painter.drawPolygon(c);
+  painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
+  painter.drawPolygon(c);
+  painter.setPen(QPen(Qt::black, 0));
+  const double side = kHandle / ratio;
+  painter.setBrush(Qt::white);
+  for (int i = 0; i < 8; ++i) {
+    const QPointF at = i < 4 ? c[i] : (c[i - 4] + c[(i - 3) % 4]) / 2;
+    painter.drawRect(QRectF(at - QPointF(side, side) / 2, QSizeF(side, side)));
   }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QPolygonF c = corners_();
-    QPainter painter(this);
-    // Black dashes on white: seen over any picture.
-    painter.setPen(QPen(Qt::white, 0));
-    painter.drawPolygon(c);
-    painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
-    painter.drawPolygon(c);
-    painter.setPen(QPen(Qt::black, 0));
-    const double side = kHandle / devicePixelRatioF();
-    painter.setBrush(Qt::white);
-    for (int i = 0; i < 8; ++i) {
-      const QPointF at = i < 4 ? c[i] : (c[i - 4] + c[(i - 3) % 4]) / 2;
-      painter.drawRect(QRectF(at - QPointF(side, side) / 2, QSizeF(side, side)));
-    }
-  }
-
- private:
-  std::function<QPolygonF()> corners_;
-};
+}
 
 // A turning arrow: what a drag outside the frame does.
 QCursor TurnCursor() {
@@ -111,11 +95,11 @@ std::unique_ptr<TransformFrame> TransformFrame::Begin(const TSelectionManager& m
   if (const TCoverage* c = manager.GetCoverage())
     frame->coverage_ = std::make_unique<TCoverage>(*c);
   frame->box_ = QRectF(QPointF(bounds.Left, bounds.Top), QPointF(bounds.Right, bounds.Bottom));
-  frame->drawing_ = new FrameDrawing(&surface, [f = frame.get()] {
+  frame->drawing_ = new detail::Overlay(&surface, [f = frame.get()](QPainter& painter) {
     QPolygonF corners;
     for (int i = 0; i < 4; ++i)
       corners << f->HandleAt(i);
-    return corners;
+    PaintFrame(painter, corners, f->surface_ ? f->surface_->devicePixelRatioF() : 1.0);
   });
   return frame;
 }
@@ -191,9 +175,7 @@ void TransformFrame::Refresh() {
 
 void TransformFrame::Redraw() {
   if (!drawing_ || !surface_) return;
-  drawing_->setGeometry(surface_->rect());
-  drawing_->raise();
-  drawing_->update();
+  static_cast<detail::Overlay*>(drawing_.data())->Redraw();
 }
 
 void TransformFrame::Apply() {

@@ -84,7 +84,7 @@ class GLINTRAIL_API TransformFrame {
   void Redraw();
 
   QPointer<QWidget> surface_;
-  QPointer<QWidget> drawing_;
+  QPointer<QWidget> drawing_;  // the frame's drawing over the surface
   Mapping mapping_;
   TRect clip_;
   Show show_;
