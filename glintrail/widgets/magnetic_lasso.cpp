@@ -1,12 +1,14 @@
-// The magnetic lasso: a figure whose sides follow the picture's edges from anchor to anchor.
+// The magnetic lasso: anchors, the live path between them, and the closed figure.
+#include "glintrail/widgets/magnetic_lasso.h"
+
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <cmath>
 
-#include "glintrail/geometry/coverage.h"
 #include "glintrail/widgets/overlay_p.h"
-#include "glintrail/widgets/selection_view_p.h"
 
 namespace glintrail::qt {
 namespace {
@@ -18,31 +20,67 @@ constexpr double kAnchorSide = 5;
 
 }  // namespace
 
-bool SelectionView::MagneticEvent(QEvent* event) {
-  Parts& p = *parts_;
+struct MagneticLasso::Figure {
+  std::vector<TPoint> fixed;         // picture pixels from the first anchor to the last
+  std::vector<std::size_t> anchors;  // their places in fixed
+  std::vector<TPoint> live;          // from the last anchor to the pointer
+  TPoint pointer{};
+  TPathCooling cooling;
+  Qt::KeyboardModifiers keys;
+  QPointer<detail::Overlay> drawing;
+  Figure() = default;
+  Figure(const Figure&) = delete;
+  Figure& operator=(const Figure&) = delete;
+  ~Figure() { delete drawing.data(); }
+  void Redraw() {
+    if (drawing) drawing->Redraw();
+  }
+};
+
+MagneticLasso::MagneticLasso(QWidget& surface, Mapping mapping, Close close)
+    : surface_(&surface), mapping_(std::move(mapping)), close_(std::move(close)) {}
+
+MagneticLasso::~MagneticLasso() = default;
+
+void MagneticLasso::SetPicture(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                               std::ptrdiff_t stride, TPoint origin) {
+  Drop();
+  wire_.reset();
+  origin_ = origin;
+  if (pixels != nullptr && width > 0 && height > 0)
+    wire_ = std::make_unique<TLiveWire>(pixels, width, height, stride);
+}
+
+void MagneticLasso::Drop() {
+  figure_.reset();
+}
+
+void MagneticLasso::Refresh() {
+  if (figure_) figure_->Redraw();
+}
+
+TPoint MagneticLasso::PixelAt(QPointF surfacePosition) const {
+  const QPointF work = mapping_.toWork(surfacePosition);
+  const auto pixel = [](double v) {
+    return std::int32_t(std::clamp(std::floor(v), double(INT32_MIN), double(INT32_MAX)));
+  };
+  return {pixel(work.x()) - origin_.X, pixel(work.y()) - origin_.Y};
+}
+
+bool MagneticLasso::Event(QEvent* event) {
   const QEvent::Type type = event->type();
-  QWidget& surface = p.view->Surface();
   if (type == QEvent::KeyPress) {
-    if (!p.lasso) return false;
+    if (!figure_) return false;
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Escape:
-        DropMagnetic();
+        Drop();
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        CloseMagnetic();
+        Finish();
         return true;
       case Qt::Key_Backspace:
-        if (p.lasso->anchors.size() <= 1) {
-          DropMagnetic();
-          return true;
-        }
-        p.lasso->anchors.pop_back();
-        p.lasso->fixed.resize(p.lasso->anchors.back() + 1);
-        p.wire->SetAnchor(p.lasso->fixed.back());
-        p.lasso->cooling.Reset();
-        p.lasso->live = p.wire->PathTo(p.lasso->pointer);
-        p.lasso->Redraw();
+        TakeBack();
         return true;
       default:
         return false;
@@ -52,114 +90,119 @@ bool SelectionView::MagneticEvent(QEvent* event) {
       type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
     return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
-  const QPointF at = surface.mapTo(this, mouse->position());
-  const QPoint pixel = mapToPicture(at);
+  const TPoint pixel = PixelAt(mouse->position());
   if (type == QEvent::MouseMove) {
-    if (!p.lasso) return false;
-    MagneticFigure& f = *p.lasso;
-    f.pointer = {pixel.x(), pixel.y()};
-    f.live = p.wire->PathTo(f.pointer);
-    if (const std::ptrdiff_t cooled = f.cooling.Update(f.live); cooled > 0)
-      MagneticAnchor(std::size_t(cooled));
-    f.Redraw();
+    if (!figure_) return false;
+    Follow(pixel);
     return true;
   }
-  if (mouse->button() != Qt::LeftButton) return true;
-  if (type == QEvent::MouseButtonRelease) return true;
+  if (mouse->button() != Qt::LeftButton || type == QEvent::MouseButtonRelease) return true;
   if (type == QEvent::MouseButtonDblClick) {
-    if (p.lasso) CloseMagnetic();
+    Finish();
     return true;
   }
-  if (p.image.isNull()) return true;
-  if (!p.lasso) {
-    if (!p.wire)
-      p.wire = std::make_unique<TLiveWire>(
-          reinterpret_cast<const std::uint32_t*>(p.image.constBits()), p.image.width(),
-          p.image.height(), p.image.bytesPerLine() / 4);
-    auto figure = std::make_unique<MagneticFigure>();
-    figure->keys = mouse->modifiers();
-    p.wire->SetAnchor({pixel.x(), pixel.y()});
-    figure->fixed = {p.wire->Anchor()};
-    figure->anchors = {0};
-    figure->pointer = p.wire->Anchor();
-    figure->live = figure->fixed;
-    figure->drawing = new detail::Overlay(&surface, [this](QPainter& painter) {
-      const Parts& q = *parts_;
-      if (!q.lasso) return;
-      const MagneticFigure& f = *q.lasso;
-      const QWidget& s = q.view->Surface();
-      const auto place = [&](TPoint t) {
-        return s.mapFrom(this, mapFromPicture(QPointF(t.X + 0.5, t.Y + 0.5)));
-      };
-      QPolygonF path;
-      for (const TPoint t : f.fixed)
-        path << place(t);
-      for (std::size_t i = 1; i < f.live.size(); ++i)
-        path << place(f.live[i]);
-      painter.setPen(QPen(Qt::white, 0));
-      painter.drawPolyline(path);
-      painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
-      painter.drawPolyline(path);
-      painter.setPen(QPen(Qt::black, 0));
-      painter.setBrush(Qt::white);
-      const double side = kAnchorSide / devicePixelRatioF();
-      for (const std::size_t a : f.anchors)
-        painter.drawRect(QRectF(place(f.fixed[a]) - QPointF(side, side) / 2, QSizeF(side, side)));
-    });
-    p.lasso = std::move(figure);
+  if (!wire_) return true;
+  if (!figure_) {
+    Start(pixel, mouse->modifiers());
     return true;
   }
-  MagneticFigure& f = *p.lasso;
-  const QPointF first = mapFromPicture(QPointF(f.fixed[0].X + 0.5, f.fixed[0].Y + 0.5));
-  if (f.anchors.size() > 1 && QLineF(first, at).length() <= kCloseReach) {
-    CloseMagnetic();
+  const TPoint first = figure_->fixed.front();
+  const QPointF firstOnSurface =
+      mapping_.toSurface(QPointF(first.X + origin_.X + 0.5, first.Y + origin_.Y + 0.5));
+  if (figure_->anchors.size() > 1 &&
+      QLineF(firstOnSurface, mouse->position()).length() <= kCloseReach) {
+    Finish();
     return true;
   }
-  f.pointer = {pixel.x(), pixel.y()};
-  f.live = p.wire->PathTo(f.pointer);
-  MagneticAnchor(f.live.size() - 1);
-  f.Redraw();
+  figure_->pointer = pixel;
+  figure_->live = wire_->PathTo(pixel);
+  Anchor(figure_->live.size() - 1);
+  figure_->Redraw();
   return true;
 }
 
-void SelectionView::MagneticAnchor(std::size_t alongLive) {
-  Parts& p = *parts_;
-  MagneticFigure& f = *p.lasso;
+void MagneticLasso::Start(TPoint pixel, Qt::KeyboardModifiers keys) {
+  auto figure = std::make_unique<Figure>();
+  figure->keys = keys;
+  wire_->SetAnchor(pixel);
+  figure->fixed = {wire_->Anchor()};
+  figure->anchors = {0};
+  figure->pointer = wire_->Anchor();
+  figure->live = figure->fixed;
+  if (surface_)
+    figure->drawing = new detail::Overlay(surface_, [this](QPainter& painter) { Paint(painter); });
+  figure_ = std::move(figure);
+}
+
+void MagneticLasso::Follow(TPoint pixel) {
+  Figure& f = *figure_;
+  f.pointer = pixel;
+  f.live = wire_->PathTo(pixel);
+  if (const std::ptrdiff_t cooled = f.cooling.Update(f.live); cooled > 0)
+    Anchor(std::size_t(cooled));
+  f.Redraw();
+}
+
+void MagneticLasso::Anchor(std::size_t alongLive) {
+  Figure& f = *figure_;
   if (alongLive == 0 || alongLive >= f.live.size()) return;  // the last anchor itself
   // The live path starts at the last anchor, already the fixed path's end.
   f.fixed.insert(f.fixed.end(), f.live.begin() + 1, f.live.begin() + std::ptrdiff_t(alongLive) + 1);
   f.anchors.push_back(f.fixed.size() - 1);
-  p.wire->SetAnchor(f.fixed.back());
+  wire_->SetAnchor(f.fixed.back());
   f.cooling.Reset();
-  f.live = p.wire->PathTo(f.pointer);
+  f.live = wire_->PathTo(f.pointer);
 }
 
-void SelectionView::CloseMagnetic() {
-  Parts& p = *parts_;
-  if (!p.lasso) return;
-  std::unique_ptr<MagneticFigure> figure = std::move(p.lasso);
+void MagneticLasso::TakeBack() {
+  Figure& f = *figure_;
+  if (f.anchors.size() <= 1) {
+    Drop();
+    return;
+  }
+  f.anchors.pop_back();
+  f.fixed.resize(f.anchors.back() + 1);
+  wire_->SetAnchor(f.fixed.back());
+  f.cooling.Reset();
+  f.live = wire_->PathTo(f.pointer);
+  f.Redraw();
+}
+
+void MagneticLasso::Finish() {
+  if (!figure_) return;
   // Back to the start along the edges.
-  const std::vector<TPoint> back = p.wire->PathTo(figure->fixed.front());
-  std::vector<TPoint> points = figure->fixed;
+  const std::vector<TPoint> back = wire_->PathTo(figure_->fixed.front());
+  std::vector<TPoint> points = std::move(figure_->fixed);
   if (back.size() > 2) points.insert(points.end(), back.begin() + 1, back.end() - 1);
+  const Qt::KeyboardModifiers keys = figure_->keys;
+  figure_.reset();  // its drawing leaves the screen first
   if (points.size() < 3) return;
-  const TRect clip{0, 0, p.image.width(), p.image.height()};
-  const TSelectionMode mode = p.ModeFor(figure->keys);
-  figure.reset();  // its drawing leaves the screen with it
-  p.Named(tr("Magnetic Lasso"), [&] {
-    if (p.creator->Antialias) {
-      p.manager->LoadCoverage(PolygonCoverage(points, clip), mode);
-    } else {
-      gdi::UniqueRgn region(gdi::CreatePolygonRgn(points.data(), int(points.size()), gdi::WINDING));
-      gdi::UniqueRgn picture(gdi::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
-      gdi::CombineRgn(region.get(), region.get(), picture.get(), gdi::RGN_AND);
-      p.manager->LoadRegionWith(region.get(), mode);
-    }
-  });
+  for (TPoint& p : points)
+    p = {p.X + origin_.X, p.Y + origin_.Y};
+  close_(points, keys);
 }
 
-void SelectionView::DropMagnetic() {
-  parts_->lasso.reset();
+void MagneticLasso::Paint(QPainter& painter) const {
+  if (!figure_ || !surface_) return;
+  const Figure& f = *figure_;
+  const auto place = [&](TPoint t) {
+    return mapping_.toSurface(QPointF(t.X + origin_.X + 0.5, t.Y + origin_.Y + 0.5));
+  };
+  QPolygonF path;
+  for (const TPoint t : f.fixed)
+    path << place(t);
+  for (std::size_t i = 1; i < f.live.size(); ++i)
+    path << place(f.live[i]);
+  // Black dashes on white: seen over any picture.
+  painter.setPen(QPen(Qt::white, 0));
+  painter.drawPolyline(path);
+  painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
+  painter.drawPolyline(path);
+  painter.setPen(QPen(Qt::black, 0));
+  painter.setBrush(Qt::white);
+  const double side = kAnchorSide / surface_->devicePixelRatioF();
+  for (const std::size_t a : f.anchors)
+    painter.drawRect(QRectF(place(f.fixed[a]) - QPointF(side, side) / 2, QSizeF(side, side)));
 }
 
 }  // namespace glintrail::qt

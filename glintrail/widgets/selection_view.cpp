@@ -119,6 +119,14 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
   };
   p.view = new ScrollBoxView(*p.box, this);
   p.view->Surface().installEventFilter(this);
+  // The surface's positions are the view's; work coordinates are the picture's.
+  p.lasso = std::make_unique<MagneticLasso>(
+      p.view->Surface(),
+      MagneticLasso::Mapping{[this](QPointF at) { return SurfaceToPicture(at); },
+                             [this](QPointF at) { return PictureToSurface(at); }},
+      [this](const std::vector<TPoint>& points, Qt::KeyboardModifiers keys) {
+        parts_->MagneticClosed(points, keys);
+      });
   p.view->Surface().setMouseTracking(true);
   // The view takes the focus by a click or the host's setFocus(); the keys reach the surface,
   // whose events this view filters.
@@ -170,7 +178,7 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::Leave) PointerAt({}, false);
   if (p.transforming && TransformEvent(event)) return true;  // the frame takes the pointer
-  if (p.magnetic && MagneticEvent(event)) return true;
+  if (p.magnetic && p.lasso->Event(event)) return true;
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (press && !p.creator->Creating()) {  // a new shape: its keys say how it combines
     const Qt::KeyboardModifiers keys = static_cast<QMouseEvent*>(event)->modifiers();
@@ -282,6 +290,14 @@ QPointF SelectionView::mapFromPicture(QPointF picturePosition) const {
   return surface.mapTo(this, onSurface / k);
 }
 
+QPointF SelectionView::SurfaceToPicture(QPointF surfacePosition) const {
+  return PicturePosition(parts_->view->Surface().mapTo(this, surfacePosition));
+}
+
+QPointF SelectionView::PictureToSurface(QPointF picturePosition) const {
+  return parts_->view->Surface().mapFrom(this, mapFromPicture(picturePosition));
+}
+
 QPointF SelectionView::PicturePosition(QPointF widgetPosition) const {
   const Parts& p = *parts_;
   const SurfaceView& surface = p.view->Surface();
@@ -341,7 +357,7 @@ void SelectionView::setShape(Shape shape) {
   const Shape was = this->shape();
   p.wand = shape == Shape::MagicWand;
   p.magnetic = shape == Shape::MagneticLasso;
-  if (!p.magnetic) DropMagnetic();
+  if (!p.magnetic) p.lasso->Drop();
   if (p.creator->Creating()) p.creator->CancelCreation();
   // Neither the wand nor the magnetic lasso lets the creator start.
   p.creator->SelectionShapeType =

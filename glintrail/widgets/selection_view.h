@@ -287,15 +287,11 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // What is drawn over the picture (the transform's frame, the magnetic lasso's figure) shown
   // anew where the picture now is.
   void ShowOverlays();
-  // The magnetic lasso: the pointer and keys while it is the tool (true: taken), an anchor where
-  // the live path has reached, the figure closed (combined as the keys at its first click say),
-  // or dropped.
-  bool MagneticEvent(QEvent* event);
-  void MagneticAnchor(std::size_t alongLive);
-  void CloseMagnetic();
-  void DropMagnetic();
-  // The picture position (fractional) under a widget position.
+  // The picture position (fractional) under a widget position; between the surface's positions
+  // and the picture's.
   QPointF PicturePosition(QPointF widgetPosition) const;
+  QPointF SurfaceToPicture(QPointF surfacePosition) const;
+  QPointF PictureToSurface(QPointF picturePosition) const;
   // Zooms to the zoom, the picture position under the widget position staying under it.
   void ZoomAbout(QPointF widgetPosition, int zoom);
   // The middle of the picture's viewport, in this widget.

@@ -14,8 +14,7 @@
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/platform/qt/qt_backend.h"
 #include "glintrail/platform/qt/surface_view.h"
-#include "glintrail/segmentation/live_wire.h"
-#include "glintrail/widgets/overlay_p.h"
+#include "glintrail/widgets/magnetic_lasso.h"
 #include "glintrail/widgets/selection_view.h"
 #include "glintrail/widgets/transform_frame.h"
 
@@ -71,25 +70,6 @@ struct SelectionView::Snapshot {
   }
 };
 
-// The magnetic lasso's figure while it is drawn: the path fixed through its anchors, the live
-// path from the last anchor to the pointer, and their drawing over the surface.
-struct MagneticFigure {
-  std::vector<TPoint> fixed;         // from the first anchor to the last
-  std::vector<std::size_t> anchors;  // their places in fixed
-  std::vector<TPoint> live;          // from the last anchor to the pointer
-  TPoint pointer{};
-  TPathCooling cooling;
-  Qt::KeyboardModifiers keys;  // at the first click: how it combines
-  QPointer<detail::Overlay> drawing;
-  MagneticFigure() = default;
-  MagneticFigure(const MagneticFigure&) = delete;
-  MagneticFigure& operator=(const MagneticFigure&) = delete;
-  ~MagneticFigure() { delete drawing.data(); }
-  void Redraw() {
-    if (drawing) drawing->Redraw();
-  }
-};
-
 struct SelectionView::Parts {
   std::shared_ptr<QtBackend> backend;  // when this view's kind installed it
   std::unique_ptr<vcl::TComponent> form;
@@ -117,11 +97,10 @@ struct SelectionView::Parts {
   bool pointerOnPicture = false;
   QPoint lastScroll;
 
-  // The magnetic lasso: the tool, the live wire over the picture (its costs kept while the
-  // picture stays), and the figure while one is drawn.
+  // The magnetic lasso: whether it is the tool, and the tool (its costs kept while the picture
+  // stays).
   bool magnetic = false;
-  std::unique_ptr<TLiveWire> wire;
-  std::unique_ptr<MagneticFigure> lasso;
+  std::unique_ptr<MagneticLasso> lasso;
 
   // The interactive transform while it goes on.
   std::unique_ptr<TransformFrame> transforming;
@@ -155,6 +134,9 @@ struct SelectionView::Parts {
     if (ctrl) return smSubtract;
     return TSelectionMode(int(combineMode));
   }
+  // The magnetic lasso's closed figure (picture coordinates), combined as the keys at its first
+  // click say.
+  void MagneticClosed(const std::vector<TPoint>& points, Qt::KeyboardModifiers keys);
   // A change made under a name for the history (the manager reports it).
   template <class Change>
   void Named(const QString& name, Change&& change) {

@@ -133,9 +133,9 @@ QImage SelectionView::Parts::Mask() const {
 void SelectionView::setImage(const QImage& image) {
   Parts& p = *parts_;
   EndTransform();
-  DropMagnetic();
-  p.wire.reset();  // it reads the picture
   p.image = image.convertToFormat(QImage::Format_ARGB32);
+  p.lasso->SetPicture(reinterpret_cast<const std::uint32_t*>(p.image.constBits()), p.image.width(),
+                      p.image.height(), p.image.bytesPerLine() / 4, {0, 0});
   p.control->DrawingBounds().SetDimensions(p.image.width(), p.image.height());
   p.creator->AntialiasBounds = {0, 0, p.image.width(), p.image.height()};
   p.ShowPicture();

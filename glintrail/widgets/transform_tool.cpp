@@ -67,10 +67,8 @@ bool SelectionView::beginTransform() {
   Parts& p = *parts_;
   if (p.transforming) return true;
   if (p.creator->Creating()) p.creator->CancelCreation();
-  // The surface's positions are the view's; work coordinates are the picture's.
-  TransformFrame::Mapping mapping{
-      [this](QPointF at) { return PicturePosition(parts_->view->Surface().mapTo(this, at)); },
-      [this](QPointF at) { return parts_->view->Surface().mapFrom(this, mapFromPicture(at)); }};
+  TransformFrame::Mapping mapping{[this](QPointF at) { return SurfaceToPicture(at); },
+                                  [this](QPointF at) { return PictureToSurface(at); }};
   // Shown as it goes, neither a history step nor a reported change until it is applied.
   auto show = [this](HRGN region, const TCoverage* coverage) {
     Parts& q = *parts_;
@@ -105,7 +103,7 @@ void SelectionView::EndTransform() {
 
 void SelectionView::ShowOverlays() {
   if (parts_->transforming) parts_->transforming->Refresh();
-  if (parts_->lasso) parts_->lasso->Redraw();
+  if (parts_->lasso) parts_->lasso->Refresh();
 }
 
 bool SelectionView::TransformEvent(QEvent* event) {

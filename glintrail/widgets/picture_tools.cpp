@@ -1,4 +1,6 @@
-// The magic wand: a click selects the pixels of a colour like the clicked one's.
+// The tools that read the picture: the magic wand selects the pixels of a colour like the
+// clicked one's; the magnetic lasso's figure follows its edges.
+#include "glintrail/geometry/coverage.h"
 #include "glintrail/widgets/selection_view_p.h"
 
 namespace glintrail::qt {
@@ -11,6 +13,22 @@ void SelectionView::WandClick(QPoint pixel, Qt::KeyboardModifiers keys) {
                                         image.width(), image.height(), image.bytesPerLine() / 4,
                                         {pixel.x(), pixel.y()}, p.tolerance, p.contiguous));
   p.Named(tr("Magic Wand"), [&] { p.manager->LoadRegionWith(region.get(), p.ModeFor(keys)); });
+}
+
+void SelectionView::Parts::MagneticClosed(const std::vector<TPoint>& points,
+                                          Qt::KeyboardModifiers keys) {
+  Parts& p = *this;
+  const TRect clip{0, 0, p.image.width(), p.image.height()};
+  p.Named(SelectionView::tr("Magnetic Lasso"), [&] {
+    if (p.creator->Antialias) {
+      p.manager->LoadCoverage(PolygonCoverage(points, clip), p.ModeFor(keys));
+      return;
+    }
+    gdi::UniqueRgn region(gdi::CreatePolygonRgn(points.data(), int(points.size()), gdi::WINDING));
+    gdi::UniqueRgn picture(gdi::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom));
+    gdi::CombineRgn(region.get(), region.get(), picture.get(), gdi::RGN_AND);
+    p.manager->LoadRegionWith(region.get(), p.ModeFor(keys));
+  });
 }
 
 int SelectionView::tolerance() const {
