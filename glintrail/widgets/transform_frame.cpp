@@ -265,10 +265,10 @@ bool TransformFrame::Event(QEvent* event) {
     return true;
   }
   if (type == QEvent::MouseButtonRelease) {
-    grip_ = Grip::None;
+    grip_ = Grip::Nowhere;
     return true;
   }
-  if (type == QEvent::MouseMove && grip_ != Grip::None) {
+  if (type == QEvent::MouseMove && grip_ != Grip::Nowhere) {
     Drag(at, mouse->modifiers());
     return true;
   }

@@ -72,7 +72,7 @@ class GLINTRAIL_API TransformFrame {
 
  private:
   TransformFrame(QWidget& surface, Mapping mapping, const TRect& clip, Show show);
-  enum class Grip { None, Handle, Inside, Outside };
+  enum class Grip { Nowhere, Handle, Inside, Outside };
   // What the pointer is over at a surface position (the handle's number for a handle).
   Grip Over(QPointF surfacePosition, int& handle) const;
   QPointF HandleAt(int handle) const;  // on the surface
@@ -96,7 +96,7 @@ class GLINTRAIL_API TransformFrame {
   double angle_ = 0;  // the turn so far, for Shift's steps
   State state_ = State::Going;
   // The drag under way.
-  Grip grip_ = Grip::None;
+  Grip grip_ = Grip::Nowhere;
   int handle_ = -1;
   QTransform atPress_;
   double angleAtPress_ = 0;
