@@ -161,6 +161,33 @@ class Tour {
   void SelectionTools(std::uint32_t tick);
   // Antialiased shapes, feathering and the quick mask.
   void SoftSelections(std::uint32_t tick);
+  // The magnetic lasso and refine edge, which follow the picture's edges.
+  void EdgeTools(std::uint32_t tick);
+  // How strongly the picture changes at a pixel: the largest of the channels' differences
+  // across it.
+  int EdgeAt(TPoint p) {
+    const auto channel = [&](TPoint q, int shift) { return int((PictureAt(q) >> shift) & 0xFF); };
+    int most = 0;
+    for (const int shift : {0, 8, 16})
+      most =
+          std::max({most, std::abs(channel({p.X + 1, p.Y}, shift) - channel({p.X - 1, p.Y}, shift)),
+                    std::abs(channel({p.X, p.Y + 1}, shift) - channel({p.X, p.Y - 1}, shift))});
+    return most;
+  }
+  // The mean of EdgeAt over a region's edge pixels (those with a neighbour outside it).
+  double EdgeAlong(HRGN region) {
+    gdi::UniqueRgn inner(ShrinkRegion(region, 1));
+    gdi::UniqueRgn edge(gdi::CreateRectRgn(0, 0, 0, 0));
+    gdi::CombineRgn(edge.get(), region, inner.get(), gdi::RGN_DIFF);
+    double sum = 0;
+    int n = 0;
+    const std::int32_t w = w_.Image1->Picture().Width(), h = w_.Image1->Picture().Height();
+    for (const pixman_box32_t& b : gdi::RegionBoxes(edge.get()))
+      for (std::int32_t y = std::max(b.y1, 1); y < std::min(b.y2, h - 1); ++y)
+        for (std::int32_t x = std::max(b.x1, 1); x < std::min(b.x2, w - 1); ++x, ++n)
+          sum += EdgeAt({x, y});
+    return n > 0 ? sum / n : 0;
+  }
   // Flips, a quarter turn and the interactive transform.
   void Reshaping(std::uint32_t tick);
   // The modify menu's entry of this text.
@@ -466,8 +493,72 @@ void Tour::SelectionTools(std::uint32_t tick) {
         "the selection grows by four pixels every way");
   Pump(int(tick) + 50);
   Shot("grow");
+  EdgeTools(tick);
   Choose(w_.cbToolShape, 0);
   SoftSelections(tick);
+}
+
+void Tour::EdgeTools(std::uint32_t tick) {
+  Begin("magnetic lasso");
+  Choose(w_.cbToolShape, TfrmShowcase::kMagneticLassoTool);
+  w_.SelectionManager1->LoadRegion(nullptr, {});
+  const QImage plain = Surface()->grab().toImage();
+  // Around the cup: an anchor on each side of its rim, the pointer moving between them.
+  const std::vector<TPoint> rim{{87, 55}, {148, 10}, {206, 45}, {148, 101}};
+  const auto hover = [&](TPoint at) {
+    Mouse(QEvent::MouseMove, ToWidget(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    Pump(10);
+  };
+  for (std::size_t i = 0; i < rim.size(); ++i) {
+    if (i > 0) hover({(rim[i - 1].X + rim[i].X) / 2, (rim[i - 1].Y + rim[i].Y) / 2});
+    hover(rim[i]);
+    Press(rim[i]);
+    Release(rim[i]);
+  }
+  hover({110, 95});
+  const QImage drawn = Surface()->grab().toImage();
+  int marked = 0;
+  for (int y = 0; y < std::min(plain.height(), drawn.height()); ++y)
+    for (int x = 0; x < std::min(plain.width(), drawn.width()); ++x)
+      marked += plain.pixel(x, y) != drawn.pixel(x, y);
+  Check(marked > 200 && Selection().empty(),
+        "the figure is drawn over the picture, nothing selected until it closes");
+  Shot("magnetic-lasso-figure");
+  hover(rim[0]);
+  Press(rim[0]);
+  Release(rim[0]);
+  const TPoint middle{148, 55};
+  Check(gdi::PtInRegion(w_.SelectionManager1->GetRegion(), middle.X, middle.Y),
+        "a click on the first anchor closes the figure around the cup");
+  gdi::UniqueRgn straight(gdi::CreatePolygonRgn(rim.data(), int(rim.size()), gdi::WINDING));
+  const double alongFigure = EdgeAlong(w_.SelectionManager1->GetRegion());
+  const double alongStraight = EdgeAlong(straight.get());
+  Check(alongFigure > 2 * alongStraight,
+        "the figure's sides follow the cup's edges (the picture changes more than twice as much "
+        "across them as across straight sides through the same anchors)");
+  Pump(int(tick) + 50);
+  Shot("magnetic-lasso");
+
+  Begin("refine edge");
+  HRGN copy = nullptr;
+  CopyRegion(copy, w_.SelectionManager1->GetRegion());
+  gdi::UniqueRgn before(copy);
+  Trigger(QStringLiteral("Refine Edge 4"));
+  const TCoverage* refined = w_.SelectionManager1->GetCoverage();
+  Check(refined != nullptr && PartlySelected() > 50, "the refined edge is soft");
+  gdi::UniqueRgn band(BorderRegion(before.get(), 4));
+  bool kept = true;
+  for (std::int32_t y = 0; y < w_.Image1->Picture().Height(); ++y)
+    for (std::int32_t x = 0; x < w_.Image1->Picture().Width(); ++x)
+      if (!gdi::PtInRegion(band.get(), x, y))
+        kept = kept && refined->At(x, y) == (gdi::PtInRegion(before.get(), x, y) ? 255 : 0);
+  Check(kept, "pixels farther than 4 from the outline keep their values");
+  w_.actQuickMask->setChecked(true);
+  Pump(20);
+  Shot("refine-edge-quick-mask");
+  w_.actQuickMask->setChecked(false);
+  Pump(int(tick) + 50);
+  Shot("refine-edge");
 }
 
 void Tour::SoftSelections(std::uint32_t tick) {

@@ -170,7 +170,7 @@ void TfrmShowcase::BuildControls() {
   cbToolShape = Place(new QComboBox(pnlSelection), 4, 20, 106, 21);
   cbToolShape->addItems(
       {"Rectangle", "Ellipse", "Square", "Circle", "Round Rectangle", "Round Square"});
-  cbToolShape->addItems({"Lasso", "Polygon Lasso", "Magic Wand"});
+  cbToolShape->addItems({"Lasso", "Polygon Lasso", "Magic Wand", "Magnetic Lasso"});
   cbLinePattern = Place(new QComboBox(pnlSelection), 4, 57, 106, 21);
   cbLinePattern->addItems({"Dot", "Dot Dash", "Dash 2px", "Dash 4px", "Dash 8px"});
   seRoundCorner = Place(new QSpinBox(pnlSelection), 63, 123, 45, 22);
@@ -225,7 +225,8 @@ void TfrmShowcase::BuildToolControls() {
         Entry{"Shrink by 1 pixel", TModify::Shrink, 1},
         Entry{"Shrink by 4 pixels", TModify::Shrink, 4},
         Entry{"Border of 2 pixels", TModify::Border, 2}, Entry{"Feather 2", TModify::Feather, 2},
-        Entry{"Feather 8", TModify::Feather, 8}, Entry{"Feather 32", TModify::Feather, 32}})
+        Entry{"Feather 8", TModify::Feather, 8}, Entry{"Feather 32", TModify::Feather, 32},
+        Entry{"Refine Edge 4", TModify::RefineEdge, 4}})
     menu->addAction(QString::fromUtf8(e.text), this,
                     [this, e] { ModifySelection(e.step, e.pixels); });
   for (const auto& [text, step] : {std::pair{"Flip Horizontal", TReshape::FlipHorizontal},
@@ -239,7 +240,7 @@ void TfrmShowcase::BuildToolControls() {
   connect(actQuickMask, &QAction::toggled, this, [this](bool on) { SetQuickMask(on); });
   btnModify->setMenu(menu);
   btnModify->setToolTip(QStringLiteral(
-      "Grow, shrink, border, feather, flip, turn or transform the selection; quick mask"));
+      "Grow, shrink, border, feather, refine, flip, turn or transform the selection; quick mask"));
 
   chkAntialias = Place(new QCheckBox(QStringLiteral("AA"), pnlSelection), 76, 4, 36, 14);
   chkAntialias->setToolTip(
@@ -260,6 +261,55 @@ void TfrmShowcase::BuildToolControls() {
     w->setVisible(false);
   FWandSurface = &ScrollBox1View->Surface();
   FWandSurface->installEventFilter(this);
+  // The magnetic lasso works in picture pixels, as the transform's frame does.
+  FMagnetic = std::make_unique<qt::MagneticLasso>(
+      *FWandSurface,
+      qt::MagneticLasso::Mapping{[this](QPointF at) {
+                                   const TPoint o =
+                                       SelectionControl1->DrawingBounds().GetStartPoint();
+                                   return at * FWandSurface->SurfaceScale() - QPointF(o.X, o.Y);
+                                 },
+                                 [this](QPointF at) {
+                                   const TPoint o =
+                                       SelectionControl1->DrawingBounds().GetStartPoint();
+                                   return (at + QPointF(o.X, o.Y)) / FWandSurface->SurfaceScale();
+                                 }},
+      [this](const std::vector<TPoint>& points, Qt::KeyboardModifiers keys) {
+        MagneticClosed(points, keys);
+      });
+}
+
+const vcl::TBitmap& TfrmShowcase::PlainPicture() const {
+  return QuickMask() ? *FPlainPicture : Image1->Picture();
+}
+
+void TfrmShowcase::MagneticPicture() {
+  if (!FMagnetic) return;
+  const gdi::HBITMAP handle = PlainPicture().Handle();
+  if (handle == nullptr) {
+    FMagnetic->SetPicture(nullptr, 0, 0, 0, {0, 0});
+    return;
+  }
+  const gdi::Surface& s = handle->Pixels();
+  FMagnetic->SetPicture(s.Pixels().data(), s.Width(), s.Height(), s.Width(), {0, 0});
+}
+
+void TfrmShowcase::MagneticClosed(const std::vector<TPoint>& points, Qt::KeyboardModifiers keys) {
+  SetFloating(false);
+  const TRect clip{0, 0, PlainPicture().Width(), PlainPicture().Height()};
+  const bool shift = keys & Qt::ShiftModifier, ctrl = keys & Qt::ControlModifier;
+  const TSelectionMode mode = shift && ctrl ? smIntersect
+                              : shift       ? smAdd
+                              : ctrl        ? smSubtract
+                                            : smReplace;
+  if (SelectionCreator1->Antialias) {
+    SelectionManager1->LoadCoverage(PolygonCoverage(points, clip), mode);
+    return;
+  }
+  gdi::UniqueRgn region(gdi::CreatePolygonRgn(points.data(), int(points.size()), gdi::WINDING));
+  gdi::CombineRgn(region.get(), region.get(), SelectionControl1->DrawingBounds().Region(),
+                  gdi::RGN_AND);
+  SelectionManager1->LoadRegionWith(region.get(), mode);
 }
 
 void TfrmShowcase::resizeEvent(QResizeEvent*) {
@@ -412,10 +462,11 @@ void TfrmShowcase::SetQuickMask(bool on) {
     SelectionManager1->TimerTick(nullptr);
   }
   if (actQuickMask != nullptr && actQuickMask->isChecked() != on) actQuickMask->setChecked(on);
+  MagneticPicture();
 }
 
 QImage TfrmShowcase::SelectedCutOut() const {
-  const vcl::TBitmap& picture = QuickMask() ? *FPlainPicture : Image1->Picture();
+  const vcl::TBitmap& picture = PlainPicture();
   const std::int32_t w = picture.Width(), h = picture.Height();
   const std::vector<std::uint8_t> levels = SelectedLevels(*SelectionManager1, w, h);
   QImage out(w, h, QImage::Format_ARGB32);
@@ -449,9 +500,11 @@ void TfrmShowcase::ScrollBoxResize() {
 void TfrmShowcase::cbToolShapeChange() {
   const int index = cbToolShape->currentIndex();
   SelectionCreator1->CancelCreation();  // a lasso still open goes with the tool
-  const bool wand = index == kMagicWandTool;
-  SelectionCreator1->SetEnabled(!wand);
-  if (!wand) SelectionCreator1->SelectionShapeType = TSelectionShapeType(index);
+  const bool wand = index == kMagicWandTool, magnetic = index == kMagneticLassoTool;
+  SelectionCreator1->SetEnabled(!wand && !magnetic);
+  if (!wand && !magnetic) SelectionCreator1->SelectionShapeType = TSelectionShapeType(index);
+  if (FMagnetic) FMagnetic->Drop();
+  if (magnetic) MagneticPicture();
   const bool rounded = index == 4 || index == 5;
   lblCornerRounding->setEnabled(rounded);
   seRoundCorner->setEnabled(rounded);
@@ -461,7 +514,8 @@ void TfrmShowcase::cbToolShapeChange() {
   seTolerance->setVisible(wand);
   chkContiguous->setVisible(wand);
   const char* hint =
-      wand ? "Click a colour to select it. Use the SHIFT key to add or CTRL to remove."
+      wand       ? "Click a colour to select it. Use the SHIFT key to add or CTRL to remove."
+      : magnetic ? "Click along an edge; double-click closes, BACKSPACE undoes, ESC cancels."
       : index == kPolygonLassoTool
           ? "Click the corners; double-click or click the first one to close, ESC to cancel."
           : "Draw a selection marquee. Use the SHIFT key to add or CTRL to remove.";
@@ -480,6 +534,9 @@ bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
     }
     if (taken) return true;
   }
+  if (watched == FWandSurface && MagneticChosen() && btnSelectionOnOff->isChecked() &&
+      FMagnetic->Event(event))
+    return true;
   if (watched == FWandSurface && type == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const std::int32_t step = (key->modifiers() & Qt::ShiftModifier) != 0 ? 10 : 1;
@@ -511,7 +568,7 @@ bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
 void TfrmShowcase::WandClick(TPoint client, vcl::TShiftState shift) {
   SetFloating(false);
   const TPoint at = SubtractPoints(client, SelectionControl1->DrawingBounds().GetStartPoint());
-  const vcl::TBitmap& picture = QuickMask() ? *FPlainPicture : Image1->Picture();
+  const vcl::TBitmap& picture = PlainPicture();
   gdi::UniqueRgn region(
       RegionFromColor(picture, at, seTolerance->value(), chkContiguous->isChecked()));
   SelectionManager1->LoadRegion(region.get(), shift);
@@ -582,6 +639,14 @@ void TfrmShowcase::ModifySelection(TModify step, std::int32_t pixels) {
     case TModify::Feather:
       SelectionManager1->FeatherSelection(pixels);
       break;
+    case TModify::RefineEdge: {
+      const gdi::HBITMAP handle = PlainPicture().Handle();
+      if (handle == nullptr) break;
+      const gdi::Surface& s = handle->Pixels();
+      SelectionManager1->RefineSelection(s.Pixels().data(), s.Width(), s.Height(), s.Width(),
+                                         pixels);
+      break;
+    }
   }
 }
 
@@ -620,6 +685,7 @@ void TfrmShowcase::btnRefreshClick() {
     // A picture of another size: the bounds follow it and it is centred again.
     SelectionControl1->DrawingBounds().SetDimensions(Image1->Width(), Image1->Height());
     ScrollBoxResize();
+    MagneticPicture();
   }
   SelectionControl1->DrawingBounds().Refresh();
 }

@@ -15,6 +15,7 @@
 
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/platform/qt/qt.h"
+#include "glintrail/widgets/magnetic_lasso.h"
 #include "glintrail/widgets/transform_frame.h"
 
 namespace glintrail::demo {
@@ -77,7 +78,7 @@ class TfrmShowcase : public QWidget {
   void chkLockToImageClick();
   // A click with the magic wand at a point of the scroll box's client area.
   void WandClick(TPoint client, vcl::TShiftState shift);
-  enum class TModify { Grow, Shrink, Border, Feather };
+  enum class TModify { Grow, Shrink, Border, Feather, RefineEdge };
   void ModifySelection(TModify step, std::int32_t pixels);
   // Reshaping: flips about the middle of the selection's bounds, a quarter turn clockwise about
   // it, and the interactive transform (handles over the picture; Enter applies, Esc cancels).
@@ -89,7 +90,14 @@ class TfrmShowcase : public QWidget {
   static constexpr int kLassoTool = 6;
   static constexpr int kPolygonLassoTool = 7;
   static constexpr int kMagicWandTool = 8;
+  static constexpr int kMagneticLassoTool = 9;
   bool WandChosen() const { return cbToolShape->currentIndex() == kMagicWandTool; }
+  bool MagneticChosen() const { return cbToolShape->currentIndex() == kMagneticLassoTool; }
+  // The picture the tools that read it see (the plain one under the quick mask's veil).
+  const vcl::TBitmap& PlainPicture() const;
+  // The magnetic lasso follows the plain picture again (after it was loaded or veiled).
+  void MagneticPicture();
+  void MagneticClosed(const std::vector<TPoint>& points, Qt::KeyboardModifiers keys);
   void SelectionManager1SelectionChange(vcl::TObject* sender, HRGN region);
   void SelectionManager1MouseDown(vcl::TObject* sender, vcl::TMouseButton button,
                                   vcl::TShiftState shift, std::int32_t x, std::int32_t y);
@@ -162,7 +170,8 @@ class TfrmShowcase : public QWidget {
   std::unique_ptr<vcl::TBitmap> FPlainPicture;  // the picture while the quick mask veils it
   bool FRestoring = false;
   std::unique_ptr<qt::TransformFrame> FTransform;  // while the interactive transform goes on
-  bool FPreviewing = false;                        // a transform shown: not a step yet
+  std::unique_ptr<qt::MagneticLasso> FMagnetic;
+  bool FPreviewing = false;  // a transform shown: not a step yet
 };
 
 // The components as the form designer stores them.
