@@ -14,7 +14,6 @@
 namespace glintrail {
 namespace {
 
-constexpr std::int32_t kCellReach = 4;  // a cell centre's neighbourhood: 9 x 9 cells
 constexpr std::int32_t kChunkCells = 32;
 constexpr std::int32_t kBlockWidth = 128;
 // A pixel's class: bit 0 in the region, bit 1 in the band.
