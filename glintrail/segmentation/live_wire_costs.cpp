@@ -13,6 +13,7 @@ constexpr std::int32_t kGradientCost = 172;
 constexpr double kDirectionCost = 56;
 // The gradient (levels a pixel) at and above which an edge is as cheap as it gets.
 constexpr float kStrongGradient = 32;
+constexpr std::int32_t kStrongSize2 = (32 * 128) * (32 * 128);  // squared, in Sobel's units
 // Below this gradient (4 levels a pixel, squared, in Sobel's units) a peak is the noise's.
 constexpr std::int32_t kEdgeFloor2 = (4 * 128) * (4 * 128);
 
@@ -20,6 +21,9 @@ constexpr std::int32_t kEdgeFloor2 = (4 * 128) * (4 * 128);
 // the Sobel, 1 for the gradient's neighbours).
 constexpr std::int32_t kHalo = 4;
 constexpr std::int32_t kWindow = kWireTile + 2 * kHalo;
+
+// tan(k pi / 32) in 65536ths, k = 1..7: the steps within an eighth of the circle.
+constexpr std::int32_t kTan32[7] = {6455, 13036, 19880, 27146, 35030, 43790, 53784};
 
 double AngleCentre(std::int32_t step) {
   return (step + 0.5) * 2 * std::numbers::pi / kAngleSteps;
@@ -61,19 +65,22 @@ const std::array<std::uint8_t, kAngleSteps * kAngleSteps * 8>& DirectionCosts() 
 }
 
 std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy) {
-  // tan(k pi / 32) in 65536ths, k = 1..7: the steps within an eighth of the circle.
-  static constexpr std::int64_t kTan[7] = {6455, 13036, 19880, 27146, 35030, 43790, 53784};
   const std::int64_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
   const bool steep = ay > ax;
   const std::int64_t lo = steep ? ax : ay, hi = steep ? ay : ax;
   std::int32_t sub = 0;
-  for (const std::int64_t t : kTan)
+  for (const std::int64_t t : kTan32)
     sub += lo * 65536 >= hi * t;
   const std::int32_t quarter = steep ? 15 - sub : sub;         // 0..15 over [0, pi / 2)
   const std::int32_t half = gx >= 0 ? quarter : 31 - quarter;  // 0..31 over [0, pi)
   return std::uint8_t(gy >= 0 ? half : 63 - half);
 }
 
+// Built twice, for AVX2 and for any x86-64, the machine choosing at load time: the vectors are
+// twice as wide where it has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t ty, WireTile& tile,
                       WireCostScratch& scratch) {
   constexpr std::int32_t W = kWindow, kN = kWindow * kWindow;
@@ -84,6 +91,7 @@ void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t 
   // that for Sobel's), and the smoothing's sum, up to 256 x 255, wraps in 16 bits to the same.
   scratch.planes.resize(std::size_t(kN) * 8);
   scratch.sizes.resize(std::size_t(kN));
+  scratch.row.resize(3 * kWireTile);
   std::int16_t* const plane = scratch.planes.data();
   std::int16_t* __restrict const across = plane;
   std::int16_t* __restrict const smooth = plane + kN;
@@ -133,23 +141,56 @@ void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t 
     }
   }
   // The second derivative across the edge crosses zero where the gradient's size peaks along
-  // its own direction (looked at in four directions). Written without branches: edges and
-  // noise make them unpredictable.
+  // its own direction (looked at in four directions). Each row is worked as vectors: all four
+  // peaks and the direction's steps are found for every pixel and the right ones picked.
   const std::int32_t width = std::min(kWireTile, picture.width - tx * kWireTile);
   const std::int32_t height = std::min(kWireTile, picture.height - ty * kWireTile);
-  for (std::int32_t y = 0; y < height; ++y)
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::int32_t at = (y + kHalo) * W + x + kHalo;
-      const std::int32_t g2 = size2[at], ax = std::abs(gx[at]), ay = std::abs(gy[at]);
-      const std::int32_t slant = (gx[at] > 0) == (gy[at] > 0) ? W + 1 : W - 1;
-      const std::int32_t step = ay * 5 <= ax * 2 ? 1 : ax * 5 <= ay * 2 ? W : slant;
-      const bool crossing =
-          (g2 >= kEdgeFloor2) & (g2 >= size2[at - step]) & (g2 >= size2[at + step]);
-      const float g = std::min(std::sqrt(float(g2)) / 128, kStrongGradient);
-      const auto gCost = std::uint32_t(kGradientCost * (1 - g / kStrongGradient) + 0.5f);
-      tile.pixels[std::size_t(y) * kWireTile + std::size_t(x)].feature =
-          Feature(gCost, crossing, AngleStep(gx[at], gy[at]));
+  std::int32_t* __restrict const gCost = scratch.row.data();
+  std::int32_t* __restrict const flat = gCost + kWireTile;
+  std::int32_t* __restrict const angle = flat + kWireTile;
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t first = (y + kHalo) * W + kHalo;
+    const std::int32_t* __restrict const g2 = size2 + first;
+    const std::int16_t* __restrict const sx = gx + first;
+    const std::int16_t* __restrict const sy = gy + first;
+    for (std::int32_t x = 0; x < kWireTile; ++x) {
+      // The strength capped before the root, in whole numbers: a float select would not run as
+      // vectors (its comparison may trap).
+      const std::int32_t capped = g2[x] < kStrongSize2 ? g2[x] : kStrongSize2;
+      const float strength = std::sqrt(float(capped)) * (1.0f / 128);
+      gCost[x] = std::int32_t(float(kGradientCost) * (1 - strength / kStrongGradient) + 0.5f);
     }
+    for (std::int32_t x = 0; x < kWireTile; ++x) {
+      // Which way the gradient points, one flag of four; then whether it peaks that way.
+      const std::int32_t ax = std::abs(std::int32_t(sx[x])), ay = std::abs(std::int32_t(sy[x]));
+      const std::int32_t across = ay * 5 <= ax * 2, down = (ax * 5 <= ay * 2) & (across ^ 1);
+      const std::int32_t slanted = (across | down) ^ 1;
+      const std::int32_t slash = slanted & std::int32_t((sx[x] > 0) == (sy[x] > 0));
+      const std::int32_t backslash = slanted & (slash ^ 1);
+      const std::int32_t* p = g2 + x;
+      const std::int32_t h = (p[0] >= p[-1]) & (p[0] >= p[1]);
+      const std::int32_t v = (p[0] >= p[-W]) & (p[0] >= p[W]);
+      const std::int32_t d1 = (p[0] >= p[-W - 1]) & (p[0] >= p[W + 1]);
+      const std::int32_t d2 = (p[0] >= p[-W + 1]) & (p[0] >= p[W - 1]);
+      const std::int32_t peak = (across & h) | (down & v) | (slash & d1) | (backslash & d2);
+      flat[x] = ((p[0] >= kEdgeFloor2) & peak) ^ 1;  // no zero crossing
+    }
+    for (std::int32_t x = 0; x < kWireTile; ++x) {
+      // AngleStep, in 32 bits: the Sobel values stay below 2^14 in size.
+      const std::int32_t ax = std::abs(std::int32_t(sx[x])), ay = std::abs(std::int32_t(sy[x]));
+      const std::int32_t steep = ay > ax;
+      const std::int32_t lo = steep != 0 ? ax : ay, hi = steep != 0 ? ay : ax;
+      std::int32_t sub = 0;
+      for (const std::int32_t t : kTan32)
+        sub += lo * 65536 >= hi * t;
+      const std::int32_t quarter = steep != 0 ? 15 - sub : sub;
+      const std::int32_t half = sx[x] >= 0 ? quarter : 31 - quarter;
+      angle[x] = sy[x] >= 0 ? half : 63 - half;
+    }
+    for (std::int32_t x = 0; x < width; ++x)
+      tile.pixels[std::size_t(y) * kWireTile + std::size_t(x)].feature =
+          std::uint16_t(gCost[x] | flat[x] << 8 | angle[x] << 9);
+  }
 }
 
 }  // namespace glintrail::detail

@@ -84,6 +84,7 @@ struct WirePicture {
 struct WireCostScratch {
   std::vector<std::int16_t> planes;
   std::vector<std::int32_t> sizes;
+  std::vector<std::int32_t> row;  // a row's G, flatness and direction
 };
 // Fills the tile's straight, diagonal and angle for its pixels on the picture.
 void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t ty, WireTile& tile,
