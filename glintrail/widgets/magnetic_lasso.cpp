@@ -28,6 +28,7 @@ struct MagneticLasso::Figure {
   TPathCooling cooling;
   Qt::KeyboardModifiers keys;
   QPointer<detail::Overlay> drawing;
+  QRect liveShown;  // where the live path was last drawn, on the surface
   Figure() = default;
   Figure(const Figure&) = delete;
   Figure& operator=(const Figure&) = delete;
@@ -138,9 +139,31 @@ void MagneticLasso::Follow(TPoint pixel) {
   Figure& f = *figure_;
   f.pointer = pixel;
   f.live = wire_->PathTo(pixel);
-  if (const std::ptrdiff_t cooled = f.cooling.Update(f.live); cooled > 0)
+  if (const std::ptrdiff_t cooled = f.cooling.Update(f.live); cooled > 0) {
     Anchor(std::size_t(cooled));
-  f.Redraw();
+    f.Redraw();
+    f.liveShown = LiveBounds();
+    return;
+  }
+  // Only where the live path was and is now: a move repaints what changed, not the view.
+  const QRect now = LiveBounds();
+  if (f.drawing) f.drawing->update(now | f.liveShown);
+  f.liveShown = now;
+}
+
+QRect MagneticLasso::LiveBounds() const {
+  const Figure& f = *figure_;
+  if (f.live.empty()) return {};
+  TPoint low = f.live.front(), high = low;
+  for (const TPoint t : f.live) {
+    low = {std::min(low.X, t.X), std::min(low.Y, t.Y)};
+    high = {std::max(high.X, t.X), std::max(high.Y, t.Y)};
+  }
+  const QPointF a = mapping_.toSurface(QPointF(low.X + origin_.X, low.Y + origin_.Y));
+  const QPointF b = mapping_.toSurface(QPointF(high.X + origin_.X + 1, high.Y + origin_.Y + 1));
+  // The anchor's square and the pen's width round the path's points.
+  const double margin = kAnchorSide + 2;
+  return QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }
 
 void MagneticLasso::Anchor(std::size_t alongLive) {

@@ -5,6 +5,7 @@
 #include "glintrail/platform/gdi/export.h"
 
 #include <QPointer>
+#include <QRect>
 #include <Qt>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,7 @@ class GLINTRAIL_API MagneticLasso {
   void Start(TPoint pixel, Qt::KeyboardModifiers keys);
   void Anchor(std::size_t alongLive);
   void Follow(TPoint pixel);
+  QRect LiveBounds() const;  // the live path's, on the surface
   void TakeBack();
   void Finish();
   void Paint(class QPainter& painter) const;
