@@ -81,15 +81,25 @@ void LiveWireState::StartSearch(TPoint at) {
   queued = 1;
 }
 
-inline void LiveWireState::Relax(std::uint32_t d, std::size_t ap, std::int32_t dir, WireTile& n,
-                                 std::size_t j, std::uint32_t nodeBase) {
+inline void LiveWireState::Relax(std::uint32_t d, const std::uint8_t* from, std::int32_t dir,
+                                 WireTile& n, std::size_t j, std::uint32_t nodeBase) {
   WirePixel& q = n.pixels[j];
   if ((q.state & kSettled) != 0) return;
-  const std::uint32_t step = StepOnto(q.feature, dir, ap, directions);
+  const std::uint32_t step = StepOnto(q.feature, dir, from[dir], directions);
   if (d + step >= DistOf(q.state)) return;
   q.state = Reached(d + step, std::uint32_t(dir));
   buckets[(level + step) % kBuckets].push_back(nodeBase + std::uint32_t(j));
   ++queued;
+}
+
+void LiveWireState::Prefetch(std::uint32_t node) const {
+  // In whole numbers: the rows above and below may lie beyond the tile's own pixels.
+  const auto at = reinterpret_cast<std::uintptr_t>(tiles[node / kWireTilePixels]->pixels +
+                                                   node % kWireTilePixels);
+  constexpr std::uintptr_t kRow = sizeof(WirePixel) * kWireTile;
+  __builtin_prefetch(reinterpret_cast<const void*>(at));
+  __builtin_prefetch(reinterpret_cast<const void*>(at - kRow));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + kRow));
 }
 
 bool LiveWireState::Step() {
@@ -110,6 +120,9 @@ bool LiveWireState::Step() {
     const std::uint32_t node = bucket.back();
     bucket.pop_back();
     --queued;
+    // The next pixel of the bucket and its rows above and below are fetched while this one is
+    // worked: pixels come out of the queue in no order the caches could guess.
+    if (bucket.size() >= kAhead) Prefetch(bucket[bucket.size() - kAhead]);
     WireTile& t = *tiles[node / kWireTilePixels];
     const std::size_t i = node % kWireTilePixels;
     // A pixel queued again at a lower distance leaves its older entries behind.
@@ -118,13 +131,13 @@ bool LiveWireState::Step() {
     p.state |= kSettled;
     ++settled;
     const std::uint32_t d = DistOf(p.state);
-    const std::size_t ap = AngleOf(p.feature) * kAngleSteps;
+    const std::uint8_t* const from = &directions.from[AngleOf(p.feature) * 8];
     const auto lx = std::int32_t(i % kWireTile), ly = std::int32_t(i / kWireTile);
     if (lx > 0 && ly > 0 && lx < t.width - 1 && ly < t.height - 1) {
       // Inside the tile's pixels on the picture: so is every neighbour.
       const std::uint32_t base = node - std::uint32_t(i);
       for (std::int32_t dir = 0; dir < 8; ++dir)
-        Relax(d, ap, dir, t, std::size_t(std::int32_t(i) + kInTile[std::size_t(dir)]), base);
+        Relax(d, from, dir, t, std::size_t(std::int32_t(i) + kInTile[std::size_t(dir)]), base);
       return true;
     }
     const std::int32_t x = t.tx * kWireTile + lx, y = t.ty * kWireTile + ly;
@@ -134,7 +147,7 @@ bool LiveWireState::Step() {
       WireTile& n = TileOf(nx, ny);
       const auto base = std::uint32_t(
           (std::size_t(n.ty) * std::size_t(tilesX) + std::size_t(n.tx)) * kWireTilePixels);
-      Relax(d, ap, dir, n, Place(nx, ny), base);
+      Relax(d, from, dir, n, Place(nx, ny), base);
     }
     return true;
   }
@@ -155,7 +168,8 @@ std::uint32_t LiveWireState::Link(std::int32_t x, std::int32_t y, std::int32_t d
       std::size_t(y & (kWireTile - 1)) * kWireTile + std::size_t(x & (kWireTile - 1));
   const std::size_t j =
       std::size_t(ny & (kWireTile - 1)) * kWireTile + std::size_t(nx & (kWireTile - 1));
-  return StepOnto(n.pixels[j].feature, dir, AngleOf(p.pixels[i].feature) * kAngleSteps, directions);
+  return StepOnto(n.pixels[j].feature, dir,
+                  directions.from[AngleOf(p.pixels[i].feature) * 8 + std::size_t(dir)], directions);
 }
 
 }  // namespace detail

@@ -27,10 +27,10 @@ struct LiveWireState;
 //   smoothed by the 5-tap binomial, in levels a pixel, of whichever channel changes most), and
 //   length 1 on a diagonal link and 1/sqrt(2) on a straight one, so that a path's G follows its
 //   Euclidean length;
-// - D(p, q) = 56 x (2 / 3 pi) (t(dp) + t(dq)), t(d) = max(0, acos(d) - pi / 8): how far the
-//   link turns from the edges' directions at p and at q (directions in 64 steps of the circle),
-//   beyond the 22.5 degrees by which eight directions may have to miss a slanted edge (without
-//   that allowance a slanted edge costs more than a detour along straight ones).
+// - D(p, q) = h(dp) + h(dq), h(d) = 56 x (2 / 3 pi) x max(0, acos(d) - pi / 6) rounded: how
+//   far the link turns from the edges' directions at p and at q (directions in 64 steps of the
+//   circle), beyond the 30 degrees by which eight directions may have to miss a slanted edge
+//   (without that allowance a slanted edge costs more than a detour along straight ones).
 // Costs are worked out a tile of 32 x 32 pixels at a time, where the search first reaches; the
 // search from an anchor (Dijkstra over a bucket queue) is kept: a point it has reached gives its
 // path at once, a point farther on extends it only as far as needed.

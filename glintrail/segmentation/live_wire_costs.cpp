@@ -25,25 +25,26 @@ constexpr std::int32_t kWindow = kWireTile + 2 * kHalo;
 // tan(k pi / 32) in 65536ths, k = 1..7: the steps within an eighth of the circle.
 constexpr std::int32_t kTan32[7] = {6455, 13036, 19880, 27146, 35030, 43790, 53784};
 
-double AngleCentre(std::int32_t step) {
-  return (step + 0.5) * 2 * std::numbers::pi / kAngleSteps;
+// The link (its unit vector) and an edge's direction D' = (sin, -cos) of the gradient's angle.
+struct Link {
+  double x, y;
+};
+Link UnitLink(std::int32_t dir) {
+  const double len = std::hypot(double(kWireDx[dir]), double(kWireDy[dir]));
+  return {kWireDx[dir] / len, kWireDy[dir] / len};
+}
+Link EdgeDirection(std::int32_t step) {
+  const double a = (step + 0.5) * 2 * std::numbers::pi / kAngleSteps;
+  return {std::sin(a), -std::cos(a)};
 }
 
-// (2 / 3 pi)(acos(dp) + acos(dq)): the link turned against the edges' directions at both ends.
-std::uint8_t DirectionCost(std::int32_t ap, std::int32_t aq, std::int32_t dir) {
-  const double len = std::hypot(double(kWireDx[dir]), double(kWireDy[dir]));
-  double lx = kWireDx[dir] / len, ly = kWireDy[dir] / len;
-  // The edge runs across the gradient: D' = (sin, -cos) of the gradient's angle.
-  const double px = std::sin(AngleCentre(ap)), py = -std::cos(AngleCentre(ap));
-  const double qx = std::sin(AngleCentre(aq)), qy = -std::cos(AngleCentre(aq));
-  if (px * lx + py * ly < 0) lx = -lx, ly = -ly;
-  const double dp = std::clamp(px * lx + py * ly, -1.0, 1.0);
-  const double dq = std::clamp(lx * qx + ly * qy, -1.0, 1.0);
-  // Eight directions cannot follow an edge closer than an eighth of a half turn: only the turn
-  // beyond that counts, or slanted edges would cost more than a detour along straight ones.
-  const auto beyond = [](double d) { return std::max(0.0, std::acos(d) - std::numbers::pi / 8); };
-  const double f = 2 / (3 * std::numbers::pi) * (beyond(dp) + beyond(dq));
-  return std::uint8_t(std::lround(kDirectionCost * f));
+// 56 x (2 / 3 pi) x t(d): one end's share of how far the link turns from the edge's direction.
+// Eight directions follow a slanted edge by a staircase of the two nearest, one of which misses
+// it by up to 45 degrees: only the turn beyond 30 counts, or a slanted edge would cost more than
+// a detour along straight ones (a wider allowance would make flat parts cheaper to cross).
+std::uint8_t Half(double d) {
+  const double beyond = std::max(0.0, std::acos(std::clamp(d, -1.0, 1.0)) - std::numbers::pi / 6);
+  return std::uint8_t(std::lround(kDirectionCost * 2 / (3 * std::numbers::pi) * beyond));
 }
 
 std::int32_t Clamp(std::int32_t v, std::int32_t hi) {
@@ -52,16 +53,25 @@ std::int32_t Clamp(std::int32_t v, std::int32_t hi) {
 
 }  // namespace
 
-const std::array<std::uint8_t, kAngleSteps * kAngleSteps * 8>& DirectionCosts() {
-  static const auto table = [] {
-    std::array<std::uint8_t, kAngleSteps * kAngleSteps * 8> t{};
-    for (std::int32_t ap = 0; ap < kAngleSteps; ++ap)
-      for (std::int32_t aq = 0; aq < kAngleSteps; ++aq)
-        for (std::int32_t dir = 0; dir < 8; ++dir)
-          t[std::size_t((ap * kAngleSteps + aq) * 8 + dir)] = DirectionCost(ap, aq, dir);
-    return t;
+const DirectionHalves& DirectionCosts() {
+  static const DirectionHalves halves = [] {
+    DirectionHalves h{};
+    for (std::int32_t a = 0; a < kAngleSteps; ++a)
+      for (std::int32_t dir = 0; dir < 8; ++dir) {
+        const Link l = UnitLink(dir), e = EdgeDirection(a);
+        // L, the link taken the way p's edge runs: the half at p, and whether L is -l.
+        const double along = e.x * l.x + e.y * l.y;
+        const bool against = along < 0;
+        h.from[std::size_t(a * 8 + dir)] =
+            std::uint8_t(Half(std::abs(along)) | (against ? 0x80 : 0));
+        for (const int flipped : {0, 1}) {
+          const double d = (flipped != 0 ? -1 : 1) * along;  // L . D'(q), q's angle being a
+          h.onto[std::size_t((a * 8 + dir) * 2 + flipped)] = Half(d);
+        }
+      }
+    return h;
   }();
-  return table;
+  return halves;
 }
 
 std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy) {

@@ -52,8 +52,14 @@ struct WireTile {
   WirePixel pixels[kWireTilePixels];
 };
 
-// D(p, q) for the directions at p and q and the link's direction: [(ap * 64 + aq) * 8 + dir].
-const std::array<std::uint8_t, kAngleSteps * kAngleSteps * 8>& DirectionCosts();
+// D(p, q) in its two halves, small enough to stay in the first cache: from[ap * 8 + dir] the
+// half at p (bits 0 to 6) and whether the link runs against p's edge direction (bit 7, L = -l);
+// onto[(aq * 8 + dir) * 2 + against] the half at q.
+struct DirectionHalves {
+  std::array<std::uint8_t, kAngleSteps * 8> from;
+  std::array<std::uint8_t, kAngleSteps * 8 * 2> onto;
+};
+const DirectionHalves& DirectionCosts();
 
 // A pixel's costs in 16 bits: G (0 to 172) in bits 0 to 7, bit 8 set where it is no zero
 // crossing (Z = 172), the gradient's direction in bits 9 to 14.
@@ -64,13 +70,14 @@ inline constexpr std::uint16_t Feature(std::uint32_t g, bool crossing, std::uint
 inline constexpr std::size_t AngleOf(std::uint16_t feature) {
   return feature >> 9;
 }
-// The link's cost onto a pixel of this feature, from one whose direction is ap / 64.
-inline std::uint32_t StepOnto(std::uint16_t feature, std::int32_t dir, std::size_t ap,
-                              const std::uint8_t* directions) {
+// The link's cost onto a pixel of this feature, `from` being DirectionHalves::from of the pixel
+// it leaves and the link's direction.
+inline std::uint32_t StepOnto(std::uint16_t feature, std::int32_t dir, std::uint8_t from,
+                              const DirectionHalves& halves) {
   const std::uint32_t g = feature & 0xffu;
   return 1 + ((feature >> 8) & 1u) * kZeroCrossingCost +
-         ((dir & 1) != 0 ? g : (g * 181 + 128) >> 8) +
-         directions[(ap + AngleOf(feature)) * 8 + std::size_t(dir)];
+         ((dir & 1) != 0 ? g : (g * 181 + 128) >> 8) + (from & 0x7fu) +
+         halves.onto[(AngleOf(feature) * 8 + std::size_t(dir)) * 2 + (from >> 7)];
 }
 // The gradient's direction of (gx, gy) in 64 steps (step a covers [a, a + 1) x 2 pi / 64).
 std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy);
@@ -111,7 +118,7 @@ struct LiveWireState {
   WireTileArena arena;
   WireCostScratch costScratch;
   std::uint32_t generation = 1;
-  const std::uint8_t* directions = DirectionCosts().data();
+  const DirectionHalves& directions = DirectionCosts();
   bool hasAnchor = false;
   TPoint anchor{};
   // Dial's bucket queue: every queued distance lies within kMostLinkCost of `level`. A queued
@@ -134,9 +141,12 @@ struct LiveWireState {
   void SettleUpTo(std::int32_t x, std::int32_t y);
   // Settles the nearest queued pixel and relaxes its links; false when nothing is queued.
   bool Step();
+  // Asks for a queued pixel's rows before it comes out, kAhead pixels ahead.
+  static constexpr std::size_t kAhead = 2;
+  void Prefetch(std::uint32_t node) const;
   // Relaxes the link from a settled pixel of distance d to pixel j of tile n.
-  void Relax(std::uint32_t d, std::size_t ap, std::int32_t dir, WireTile& n, std::size_t j,
-             std::uint32_t nodeBase);
+  void Relax(std::uint32_t d, const std::uint8_t* from, std::int32_t dir, WireTile& n,
+             std::size_t j, std::uint32_t nodeBase);
   std::uint32_t Link(std::int32_t x, std::int32_t y, std::int32_t dir);
 };
 
