@@ -83,6 +83,7 @@ const cv::Mat& PhotoMat() {
 }
 
 const TPoint kAnchor{1700, 1400};
+constexpr std::size_t kIdleSlice = 20'000;  // the magnetic lasso's slice (the widgets' kSlice)
 const TPoint kFirstPoint{kAnchor.X + 212, kAnchor.Y + 212};  // 300 pixels away
 
 // Anchor set and the first path 300 pixels away, from a fresh tool (no costs yet).
@@ -112,14 +113,19 @@ void BM_Paired_LiveWireFirstPath_vs_OpenCV(benchmark::State& state) {
 }
 
 // Each pointer move after the first path: the pointer wanders on outward, 3 pixels a move.
+// With idle (range 1), between moves the search goes ahead by one slice of the magnetic lasso's
+// (MagneticLasso::kSlice pixels, about a millisecond), untimed: what the view does while no
+// input waits, at most once between two moves of a 60 Hz pointer.
 void BM_LiveWireFollowingMoves(benchmark::State& state) {
   const auto& photo = Photo();
+  const bool idle = state.range(0) != 0;
   TLiveWire wire(photo.data(), kWidth, kHeight, kWidth);
   wire.SetAnchor(kAnchor);
   wire.PathTo(kFirstPoint);
   std::mt19937 random(4);
   TPoint at = kFirstPoint;
   double worst = 0;
+  int slow = 0;  // moves over 4 ms
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     at = {at.X + 2 + int(random() % 3) - 1, at.Y + 2 + int(random() % 3) - 1};
@@ -127,9 +133,12 @@ void BM_LiveWireFollowingMoves(benchmark::State& state) {
     benchmark::DoNotOptimize(wire.PathTo(at));
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     worst = std::max(worst, seconds);
+    slow += seconds > 4e-3;
     state.SetIterationTime(seconds);
+    if (idle) wire.Extend(kIdleSlice);
   }
   state.counters["worst_ms"] = 1e3 * worst;
+  state.counters["over_4ms"] = slow;
   state.counters["settled"] = double(wire.Settled());
 }
 
@@ -190,6 +199,9 @@ BENCHMARK(BM_Paired_LiveWireFirstPath_vs_OpenCV)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(BM_LiveWireFollowingMoves)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("idle")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(100);

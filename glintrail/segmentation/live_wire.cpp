@@ -216,6 +216,15 @@ std::size_t TLiveWire::Settled() const {
   return state_->settled;
 }
 
+std::size_t TLiveWire::Extend(std::size_t pixels) {
+  auto& s = *state_;
+  if (!s.hasAnchor) return 0;
+  const std::size_t before = s.settled;
+  while (s.settled - before < pixels && s.Step()) {
+  }
+  return s.settled - before;
+}
+
 std::vector<TPoint> TLiveWire::PathTo(TPoint point) {
   auto& s = *state_;
   if (!s.hasAnchor) return {};

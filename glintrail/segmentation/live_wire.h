@@ -63,6 +63,10 @@ class GLINTRAIL_API TLiveWire {
   std::uint32_t LinkCost(TPoint p, TPoint q);
   // How many pixels the search from the anchor has settled (what a move has cost).
   std::size_t Settled() const;
+  // Settles up to `pixels` more pixels, nearest first, beyond what paths have needed so far:
+  // what a host does while the user pauses, so that the next moves find their paths ready.
+  // Returns how many it settled (0 without an anchor or once every pixel is).
+  std::size_t Extend(std::size_t pixels);
 
  private:
   std::unique_ptr<detail::LiveWireState> state_;

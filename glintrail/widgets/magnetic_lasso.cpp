@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTimer>
 #include <cmath>
 
 #include "glintrail/widgets/overlay_p.h"
@@ -39,7 +40,19 @@ struct MagneticLasso::Figure {
 };
 
 MagneticLasso::MagneticLasso(QWidget& surface, Mapping mapping, Close close)
-    : surface_(&surface), mapping_(std::move(mapping)), close_(std::move(close)) {}
+    : surface_(&surface),
+      ahead_(std::make_unique<QTimer>()),
+      mapping_(std::move(mapping)),
+      close_(std::move(close)) {
+  // A zero timer: its slices run only when no input is waiting.
+  ahead_->setInterval(0);
+  QObject::connect(ahead_.get(), &QTimer::timeout, [this] { GoAhead(); });
+}
+
+void MagneticLasso::GoAhead() {
+  if (!figure_ || !wire_ || wire_->Settled() >= kAhead || wire_->Extend(kSlice) == 0)
+    ahead_->stop();
+}
 
 MagneticLasso::~MagneticLasso() = default;
 
@@ -54,6 +67,7 @@ void MagneticLasso::SetPicture(const std::uint32_t* pixels, std::int32_t width, 
 
 void MagneticLasso::Drop() {
   figure_.reset();
+  ahead_->stop();
 }
 
 void MagneticLasso::Refresh() {
@@ -133,6 +147,7 @@ void MagneticLasso::Start(TPoint pixel, Qt::KeyboardModifiers keys) {
   if (surface_)
     figure->drawing = new detail::Overlay(surface_, [this](QPainter& painter) { Paint(painter); });
   figure_ = std::move(figure);
+  ahead_->start();
 }
 
 void MagneticLasso::Follow(TPoint pixel) {
@@ -175,6 +190,7 @@ void MagneticLasso::Anchor(std::size_t alongLive) {
   wire_->SetAnchor(f.fixed.back());
   f.cooling.Reset();
   f.live = wire_->PathTo(f.pointer);
+  ahead_->start();
 }
 
 void MagneticLasso::TakeBack() {
@@ -189,6 +205,7 @@ void MagneticLasso::TakeBack() {
   f.cooling.Reset();
   f.live = wire_->PathTo(f.pointer);
   f.Redraw();
+  ahead_->start();
 }
 
 void MagneticLasso::Finish() {
@@ -199,6 +216,7 @@ void MagneticLasso::Finish() {
   if (back.size() > 2) points.insert(points.end(), back.begin() + 1, back.end() - 1);
   const Qt::KeyboardModifiers keys = figure_->keys;
   figure_.reset();  // its drawing leaves the screen first
+  ahead_->stop();
   if (points.size() < 3) return;
   for (TPoint& p : points)
     p = {p.X + origin_.X, p.Y + origin_.Y};

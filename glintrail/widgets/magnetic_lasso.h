@@ -18,6 +18,8 @@
 #include "glintrail/widgets/transform_frame.h"
 
 class QEvent;
+class QPainter;
+class QTimer;
 class QWidget;
 
 namespace glintrail::qt {
@@ -31,10 +33,13 @@ namespace glintrail::qt {
 // live path back to the start, Esc drops it. The closed figure goes to `close`, its points in
 // work coordinates, with the keys held at its first click (how the host combines it). The
 // figure is drawn over the surface as black dashes on white a device pixel thin, its anchors as
-// small squares.
+// small squares. While the pointer rests, the search from the last anchor goes on ahead in
+// slices of about a millisecond (up to kAhead pixels), so that the next moves find their paths.
 class GLINTRAIL_API MagneticLasso {
  public:
   using Mapping = TransformFrame::Mapping;
+  // The search settles at most this many pixels ahead of the pointer, kSlice at a time.
+  static constexpr std::size_t kAhead = 2'000'000, kSlice = 20'000;
   using Close = std::function<void(const std::vector<TPoint>& points, Qt::KeyboardModifiers keys)>;
 
   MagneticLasso(QWidget& surface, Mapping mapping, Close close);
@@ -64,9 +69,13 @@ class GLINTRAIL_API MagneticLasso {
   QRect LiveBounds() const;  // the live path's, on the surface
   void TakeBack();
   void Finish();
-  void Paint(class QPainter& painter) const;
+  void Paint(QPainter& painter) const;
+
+  // One slice of the search ahead, and the next one asked for while there is more to do.
+  void GoAhead();
 
   QPointer<QWidget> surface_;
+  std::unique_ptr<QTimer> ahead_;
   Mapping mapping_;
   Close close_;
   std::unique_ptr<TLiveWire> wire_;

@@ -267,3 +267,29 @@ TEST(PathCooling, AResetForgetsHowLongItStayed) {
 
 }  // namespace
 }  // namespace glintrail
+
+namespace glintrail {
+namespace {
+
+TEST(LiveWire, ExtendingAheadChangesNoPath) {
+  const auto picture =
+      MakePicture(120, 90, DiscMatte(60, 45, 25, 0), {200, 60, 40}, {40, 90, 160}, 1, 10, 8);
+  TLiveWire ahead(picture.pixels.data(), 120, 90, 120), plain(picture.pixels.data(), 120, 90, 120);
+  EXPECT_EQ(ahead.Extend(100), 0u) << "no anchor";
+  ahead.SetAnchor({10, 10});
+  plain.SetAnchor({10, 10});
+  EXPECT_EQ(ahead.Extend(500), 500u);
+  EXPECT_EQ(ahead.Settled(), 500u);
+  for (const TPoint p : {TPoint{100, 80}, TPoint{12, 11}, TPoint{60, 20}}) {
+    EXPECT_EQ(ahead.CostTo(p), plain.CostTo(p));
+    EXPECT_EQ(ahead.PathTo(p).size(), plain.PathTo(p).size());
+  }
+  // Everything settled: nothing more to do.
+  const std::size_t before = ahead.Settled();
+  EXPECT_EQ(ahead.Extend(1'000'000), 120u * 90u - before);
+  EXPECT_EQ(ahead.Settled(), 120u * 90u);
+  EXPECT_EQ(ahead.Extend(10), 0u);
+}
+
+}  // namespace
+}  // namespace glintrail
