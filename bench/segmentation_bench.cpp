@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include <opencv2/core/utility.hpp>
@@ -21,6 +22,7 @@
 
 #include "masks.h"
 #include "paired.h"
+#include "support/synthetic_pictures.h"
 
 namespace glintrail::bench {
 namespace {
@@ -142,6 +144,78 @@ void BM_LiveWireFollowingMoves(benchmark::State& state) {
   state.counters["settled"] = double(wire.Settled());
 }
 
+// Path quality beside OpenCV's on pictures with known edges (discs of radius 48 to 88 and
+// pentagons, one colour on another, a pixel's blur, noise of sigma 10): between two anchors on
+// the edge, a sixth of the way round a disc or from a quarter along a side round the next
+// corner, how often every point of the path lies within 1.5 pixels of the true edge. Counters:
+// ours and OpenCV's share of such paths (the target: ours at least OpenCV's).
+void BM_LiveWireQuality_vs_OpenCV(benchmark::State& state) {
+  using testing::DistanceToOutline;
+  using testing::MakePicture;
+  int ours = 0, theirs = 0, paths = 0;
+  const auto worst = [](const std::vector<TPoint>& path,
+                        const std::function<double(double, double)>& d) {
+    double w = 0;
+    for (const TPoint p : path)
+      w = std::max(w, d(p.X + 0.5, p.Y + 0.5));
+    return w;
+  };
+  const auto both = [&](const testing::SyntheticPicture& picture, TPoint from, TPoint to,
+                        const std::function<double(double, double)>& distance) {
+    TLiveWire wire(picture.pixels.data(), picture.width, picture.height, picture.width);
+    wire.SetAnchor(from);
+    ours += worst(wire.PathTo(to), distance) <= 1.5;
+    cv::Mat bgra(picture.height, picture.width, CV_8UC4,
+                 const_cast<std::uint32_t*>(picture.pixels.data()));
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    cv::segmentation::IntelligentScissorsMB tool;
+    tool.applyImage(bgr);
+    tool.buildMap(cv::Point(from.X, from.Y));
+    std::vector<cv::Point> contour;
+    tool.getContour(cv::Point(to.X, to.Y), contour);
+    std::vector<TPoint> path;
+    for (const cv::Point& p : contour)
+      path.push_back({p.x, p.y});
+    theirs += !path.empty() && worst(path, distance) <= 1.5;
+    ++paths;
+  };
+  for (auto _ : state) {
+    ours = theirs = paths = 0;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+      const double cx = 100, cy = 95, r = 40 + seed * 8;
+      const auto disc = MakePicture(200, 190, testing::DiscMatte(cx, cy, r, 0), {180, 170, 60},
+                                    {70, 80, 150}, 1, 10, seed);
+      const auto distance = [&](double x, double y) {
+        return std::abs(std::hypot(x - cx, y - cy) - r);
+      };
+      for (int k = 0; k < 6; ++k) {
+        const double a = k * 3.14159265358979 / 3 + seed, b = a + 3.14159265358979 / 3;
+        both(disc, {std::int32_t(cx + r * std::cos(a)), std::int32_t(cy + r * std::sin(a))},
+             {std::int32_t(cx + r * std::cos(b)), std::int32_t(cy + r * std::sin(b))}, distance);
+      }
+      const std::vector<std::pair<double, double>> c{{100, 20.0 + seed * 3},
+                                                     {175.0 - seed * 2, 75},
+                                                     {150, 165},
+                                                     {50.0 + seed * 4, 165},
+                                                     {25, 75.0 + seed}};
+      const auto pentagon = MakePicture(200, 190, testing::PolygonMatte(c), {60, 160, 90},
+                                        {150, 60, 120}, 1, 10, seed + 50);
+      const auto outline = [&](double x, double y) { return DistanceToOutline(c, x, y); };
+      for (std::size_t k = 0; k < c.size(); ++k) {
+        const auto [ax, ay] = c[k];
+        const auto [bx, by] = c[(k + 1) % c.size()];
+        const auto [ex, ey] = c[(k + 2) % c.size()];
+        both(pentagon, {std::int32_t(ax + 0.25 * (bx - ax)), std::int32_t(ay + 0.25 * (by - ay))},
+             {std::int32_t(bx + 0.5 * (ex - bx)), std::int32_t(by + 0.5 * (ey - by))}, outline);
+      }
+    }
+  }
+  state.counters["paths"] = paths;
+  state.counters["ours_within"] = double(ours) / paths;
+  state.counters["opencv_within"] = double(theirs) / paths;
+}
+
 #if GLINTRAIL_BENCH_XIMGPROC
 // Refine edge, radius 8, beside the guided filter a user would otherwise run over the whole
 // picture (colour guide, r 8, eps 1e-4). Timed: the soft form made from the plain selection and
@@ -194,6 +268,7 @@ BENCHMARK(BM_Paired_RefineEdgeBlobs_vs_GuidedFilter)
     ->Iterations(3);
 #endif
 
+BENCHMARK(BM_LiveWireQuality_vs_OpenCV)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Paired_LiveWireFirstPath_vs_OpenCV)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
