@@ -83,9 +83,9 @@ void LiveWireState::StartSearch(TPoint at) {
 
 inline void LiveWireState::Relax(std::uint32_t d, const std::uint8_t* from, std::int32_t dir,
                                  WireTile& n, std::size_t j, std::uint32_t nodeBase) {
+  // A settled pixel lies no farther than d: no link improves on it, and no test is needed.
   WirePixel& q = n.pixels[j];
-  if ((q.state & kSettled) != 0) return;
-  const std::uint32_t step = StepOnto(q.feature, dir, from[dir], directions);
+  const std::uint32_t step = StepOnto(q.costs, dir, from[dir], directions);
   if (d + step >= DistOf(q.state)) return;
   q.state = Reached(d + step, std::uint32_t(dir));
   buckets[(level + step) % kBuckets].push_back(nodeBase + std::uint32_t(j));
@@ -131,7 +131,7 @@ bool LiveWireState::Step() {
     p.state |= kSettled;
     ++settled;
     const std::uint32_t d = DistOf(p.state);
-    const std::uint8_t* const from = &directions.from[AngleOf(p.feature) * 8];
+    const std::uint8_t* const from = &directions.from[AngleOf(p.costs) * 8];
     const auto lx = std::int32_t(i % kWireTile), ly = std::int32_t(i / kWireTile);
     if (lx > 0 && ly > 0 && lx < t.width - 1 && ly < t.height - 1) {
       // Inside the tile's pixels on the picture: so is every neighbour.
@@ -168,8 +168,8 @@ std::uint32_t LiveWireState::Link(std::int32_t x, std::int32_t y, std::int32_t d
       std::size_t(y & (kWireTile - 1)) * kWireTile + std::size_t(x & (kWireTile - 1));
   const std::size_t j =
       std::size_t(ny & (kWireTile - 1)) * kWireTile + std::size_t(nx & (kWireTile - 1));
-  return StepOnto(n.pixels[j].feature, dir,
-                  directions.from[AngleOf(p.pixels[i].feature) * 8 + std::size_t(dir)], directions);
+  return StepOnto(n.pixels[j].costs, dir,
+                  directions.from[AngleOf(p.pixels[i].costs) * 8 + std::size_t(dir)], directions);
 }
 
 }  // namespace detail

@@ -198,8 +198,8 @@ void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t 
       angle[x] = sy[x] >= 0 ? half : 63 - half;
     }
     for (std::int32_t x = 0; x < width; ++x)
-      tile.pixels[std::size_t(y) * kWireTile + std::size_t(x)].feature =
-          std::uint16_t(gCost[x] | flat[x] << 8 | angle[x] << 9);
+      tile.pixels[std::size_t(y) * kWireTile + std::size_t(x)].costs =
+          Costs(std::uint32_t(gCost[x]), flat[x] == 0, std::uint32_t(angle[x]));
   }
 }
 

@@ -41,7 +41,7 @@ inline constexpr std::uint32_t Reached(std::uint32_t dist, std::uint32_t from) {
 // A pixel's costs and its search state side by side: a link reads one cache line.
 struct WirePixel {
   std::uint32_t state;
-  std::uint16_t feature;  // see Feature
+  std::uint32_t costs;  // see Costs
 };
 
 struct WireTile {
@@ -61,23 +61,23 @@ struct DirectionHalves {
 };
 const DirectionHalves& DirectionCosts();
 
-// A pixel's costs in 16 bits: G (0 to 172) in bits 0 to 7, bit 8 set where it is no zero
-// crossing (Z = 172), the gradient's direction in bits 9 to 14.
+// A pixel's costs in one word, ready for the links: stepping onto it diagonally (1 + Z + G, bits
+// 0 to 8) and straight (1 + Z + G / sqrt 2, bits 9 to 17), and its gradient's direction (bits
+// 18 to 23).
 inline constexpr std::uint32_t kZeroCrossingCost = 172;
-inline constexpr std::uint16_t Feature(std::uint32_t g, bool crossing, std::uint32_t angle) {
-  return std::uint16_t(g | (crossing ? 0u : 1u << 8) | angle << 9);
+inline constexpr std::uint32_t Costs(std::uint32_t g, bool crossing, std::uint32_t angle) {
+  const std::uint32_t base = 1 + (crossing ? 0 : kZeroCrossingCost);
+  return (base + g) | (base + ((g * 181 + 128) >> 8)) << 9 | angle << 18;
 }
-inline constexpr std::size_t AngleOf(std::uint16_t feature) {
-  return feature >> 9;
+inline constexpr std::size_t AngleOf(std::uint32_t costs) {
+  return costs >> 18;
 }
-// The link's cost onto a pixel of this feature, `from` being DirectionHalves::from of the pixel
-// it leaves and the link's direction.
-inline std::uint32_t StepOnto(std::uint16_t feature, std::int32_t dir, std::uint8_t from,
+// The link's cost onto a pixel of these costs, `from` being DirectionHalves::from of the pixel it
+// leaves and the link's direction.
+inline std::uint32_t StepOnto(std::uint32_t costs, std::int32_t dir, std::uint8_t from,
                               const DirectionHalves& halves) {
-  const std::uint32_t g = feature & 0xffu;
-  return 1 + ((feature >> 8) & 1u) * kZeroCrossingCost +
-         ((dir & 1) != 0 ? g : (g * 181 + 128) >> 8) + (from & 0x7fu) +
-         halves.onto[(AngleOf(feature) * 8 + std::size_t(dir)) * 2 + (from >> 7)];
+  return ((costs >> ((dir & 1) != 0 ? 0 : 9)) & 0x1ffu) + (from & 0x7fu) +
+         halves.onto[(AngleOf(costs) * 8 + std::size_t(dir)) * 2 + (from >> 7)];
 }
 // The gradient's direction of (gx, gy) in 64 steps (step a covers [a, a + 1) x 2 pi / 64).
 std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy);
