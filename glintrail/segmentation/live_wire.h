@@ -17,8 +17,11 @@ struct LiveWireState;
 }
 
 // The cost of the link from a pixel p to one of its eight neighbours q is
-//   1 + Z(q) + G(q) x length + D(p, q),
-// integers, with the weights of the published live wire (0.43, 0.43 and 0.14 of 400):
+//   16 + Z(q) + G(q) x length + D(p, q),
+// integers, with the weights of the published live wire (0.43, 0.43 and 0.14 of 400) and a
+// length term of 16 a link: of two routes along like edges the shorter wins, and a path does
+// not wander along every edge it meets, which also spares the search the pixels such detours
+// would reach (on a noisy photograph half of them):
 // - Z(q) = 0 where the second derivative across the edge crosses zero, 172 elsewhere: the
 //   crossing taken where the gradient's size peaks along its own direction (Canny's thin edges,
 //   which place it to the pixel where the Laplacian's sign changes only near it), above 4
@@ -36,7 +39,7 @@ struct LiveWireState;
 // path at once, a point farther on extends it only as far as needed.
 class GLINTRAIL_API TLiveWire {
  public:
-  static constexpr std::uint32_t kMostLinkCost = 1 + 172 + 172 + 56;
+  static constexpr std::uint32_t kMostLinkCost = 16 + 172 + 172 + 56;
 
   // The picture (32-bit pixels 0xAARRGGBB, rows `stride` pixels apart, alpha ignored) is read
   // where paths go, not copied: it must outlive the object, unchanged. Throws std::length_error
