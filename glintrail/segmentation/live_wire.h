@@ -17,19 +17,19 @@ struct LiveWireState;
 }
 
 // The cost of the link from a pixel p to one of its eight neighbours q is
-//   16 + Z(q) + G(q) x length + D(p, q),
+//   (45 + G(q)) x length + Z(q) + D(p, q),
 // integers, with the weights of the published live wire (0.43, 0.43 and 0.14 of 400) and a
-// length term of 16 a link: of two routes along like edges the shorter wins, and a path does
-// not wander along every edge it meets, which also spares the search the pixels such detours
-// would reach (on a noisy photograph half of them):
+// length term (45 a diagonal step, 32 a straight one): of two routes along like edges the
+// shorter wins, and a path does not wander along every edge it meets, which also spares the
+// search the pixels such detours would reach (on a noisy photograph half of them):
 // - Z(q) = 0 where the second derivative across the edge crosses zero, 172 elsewhere: the
 //   crossing taken where the gradient's size peaks along its own direction (Canny's thin edges,
 //   which place it to the pixel where the Laplacian's sign changes only near it), above 4
 //   levels a pixel, below which the peaks are noise's;
 // - G(q) = 172 x (1 - min(g, 32) / 32), g being the gradient's size at q (Sobel of the picture
 //   smoothed by the 5-tap binomial, in levels a pixel, of whichever channel changes most), and
-//   length 1 on a diagonal link and 1/sqrt(2) on a straight one, so that a path's G follows its
-//   Euclidean length;
+//   length 1 on a diagonal link and 1/sqrt(2) on a straight one, so that a path's G and length
+//   terms follow its Euclidean length;
 // - D(p, q) = h(dp) + h(dq), h(d) = 56 x (2 / 3 pi) x max(0, acos(d) - pi / 6) rounded: how
 //   far the link turns from the edges' directions at p and at q (directions in 64 steps of the
 //   circle), beyond the 30 degrees by which eight directions may have to miss a slanted edge
@@ -39,7 +39,7 @@ struct LiveWireState;
 // path at once, a point farther on extends it only as far as needed.
 class GLINTRAIL_API TLiveWire {
  public:
-  static constexpr std::uint32_t kMostLinkCost = 16 + 172 + 172 + 56;
+  static constexpr std::uint32_t kMostLinkCost = 45 + 172 + 172 + 56;
 
   // The picture (32-bit pixels 0xAARRGGBB, rows `stride` pixels apart, alpha ignored) is read
   // where paths go, not copied: it must outlive the object, unchanged. Throws std::length_error

@@ -61,14 +61,15 @@ struct DirectionHalves {
 };
 const DirectionHalves& DirectionCosts();
 
-// A pixel's costs in one word, ready for the links: stepping onto it diagonally (16 + Z + G, bits
-// 0 to 8) and straight (16 + Z + G / sqrt 2, bits 9 to 17), and its gradient's direction (bits
+// A pixel's costs in one word, ready for the links: stepping onto it diagonally (45 + Z + G, bits
+// 0 to 8) and straight (32 + Z + G / sqrt 2, bits 9 to 17), and its gradient's direction (bits
 // 18 to 23).
 inline constexpr std::uint32_t kZeroCrossingCost = 172;
-inline constexpr std::uint32_t kLengthCost = 16;
+inline constexpr std::uint32_t kLengthCost = 32, kDiagonalLengthCost = 45;  // 32 x sqrt 2
 inline constexpr std::uint32_t Costs(std::uint32_t g, bool crossing, std::uint32_t angle) {
-  const std::uint32_t base = kLengthCost + (crossing ? 0 : kZeroCrossingCost);
-  return (base + g) | (base + ((g * 181 + 128) >> 8)) << 9 | angle << 18;
+  const std::uint32_t z = crossing ? 0 : kZeroCrossingCost;
+  return (kDiagonalLengthCost + z + g) | (kLengthCost + z + ((g * 181 + 128) >> 8)) << 9 |
+         angle << 18;
 }
 inline constexpr std::size_t AngleOf(std::uint32_t costs) {
   return costs >> 18;
