@@ -136,6 +136,8 @@ bool LiveWireState::Step() {
     if (lx > 0 && ly > 0 && lx < t.width - 1 && ly < t.height - 1) {
       // Inside the tile's pixels on the picture: so is every neighbour.
       const std::uint32_t base = node - std::uint32_t(i);
+      // Unrolled: each direction's shift and table place become constants.
+#pragma GCC unroll 8
       for (std::int32_t dir = 0; dir < 8; ++dir)
         Relax(d, from, dir, t, std::size_t(std::int32_t(i) + kInTile[std::size_t(dir)]), base);
       return true;
