@@ -64,7 +64,7 @@ void Refine(fuzz::Input& in, const std::vector<std::uint32_t>& pixels, std::int3
   const auto radius = std::int32_t(in.Below(24));
   const bool done = RefineEdge(pixels.data(), w, h, stride, held.get(), radius, coverage);
   if (!done && !(coverage == before)) std::abort();
-  gdi::UniqueRgn band(BorderRegion(held.get(), std::min(radius, std::max(w, h))));
+  gdi::UniqueRgn band(BorderRegion(held.get(), std::min(radius, kRefineMostRadius)));
   for (std::int32_t y = box.Top; y < box.Bottom; ++y)
     for (std::int32_t x = box.Left; x < box.Right; ++x) {
       const bool inBand = x >= 0 && y >= 0 && x < w && y < h && gdi::PtInRegion(band.get(), x, y);

@@ -237,29 +237,40 @@ class Refiner {
     const std::int32_t i0 = node(work.Left), i1 = node(work.Right - 1) + 1;
     const std::int32_t j0 = node(work.Top), j1 = node(work.Bottom - 1) + 1;
     const std::int32_t ni = i1 - i0 + 1, nj = j1 - j0 + 1;
-    // Across: each cell row's sums over the reach of each node's column; then down.
+    // Across: each cell row's sums over the reach of each node's column; then down. Both as
+    // running sums, so that a wide reach costs no more than a narrow one.
     across_.assign(std::size_t(ni) * std::size_t(nj + 2 * reach_), Sums{});
-    for (std::int32_t jj = j0 - reach_; jj <= j1 + reach_; ++jj)
+    const auto add = [](Sums& s, const Cell& c, double sign) {
+      for (std::size_t k = 0; k < 4; ++k)
+        s[k] += sign * c.object[k], s[k + 4] += sign * c.background[k];
+    };
+    for (std::int32_t jj = j0 - reach_; jj <= j1 + reach_; ++jj) {
+      Sums s{};
+      for (std::int32_t ii = i0 - reach_; ii < i0 + reach_; ++ii)
+        add(s, cells_.At(ii, jj), 1);
       for (std::int32_t i = i0; i <= i1; ++i) {
-        Sums s{};
-        for (std::int32_t ii = i - reach_; ii <= i + reach_; ++ii) {
-          const Cell& c = cells_.At(ii, jj);
-          for (std::size_t k = 0; k < 4; ++k)
-            s[k] += c.object[k], s[k + 4] += c.background[k];
-        }
+        add(s, cells_.At(i + reach_, jj), 1);
         across_[std::size_t(jj - j0 + reach_) * std::size_t(ni) + std::size_t(i - i0)] = s;
+        add(s, cells_.At(i - reach_, jj), -1);
       }
+    }
     nodes_.assign(std::size_t(ni) * std::size_t(nj), Sums{});
-    for (std::int32_t j = j0; j <= j1; ++j)
-      for (std::int32_t i = i0; i <= i1; ++i) {
-        Sums& s = nodes_[std::size_t(j - j0) * std::size_t(ni) + std::size_t(i - i0)];
-        for (std::int32_t jj = j - reach_; jj <= j + reach_; ++jj) {
-          const Sums& a =
-              across_[std::size_t(jj - j0 + reach_) * std::size_t(ni) + std::size_t(i - i0)];
-          for (std::size_t k = 0; k < 8; ++k)
-            s[k] += a[k];
-        }
+    for (std::int32_t i = i0; i <= i1; ++i) {
+      const auto row = [&](std::int32_t jj) -> const Sums& {
+        return across_[std::size_t(jj - j0 + reach_) * std::size_t(ni) + std::size_t(i - i0)];
+      };
+      Sums s{};
+      for (std::int32_t jj = j0 - reach_; jj < j0 + reach_; ++jj)
+        for (std::size_t k = 0; k < 8; ++k)
+          s[k] += row(jj)[k];
+      for (std::int32_t j = j0; j <= j1; ++j) {
+        for (std::size_t k = 0; k < 8; ++k)
+          s[k] += row(j + reach_)[k];
+        nodes_[std::size_t(j - j0) * std::size_t(ni) + std::size_t(i - i0)] = s;
+        for (std::size_t k = 0; k < 8; ++k)
+          s[k] -= row(j - reach_)[k];
       }
+    }
     for (std::int32_t y = work.Top; y < work.Bottom; ++y) {
       const double v = (y + 0.5) / cell_ - 0.5;
       const std::int32_t j = std::int32_t(std::floor(v));
@@ -322,8 +333,9 @@ bool RefineEdge(const std::uint32_t* pixels, std::int32_t width, std::int32_t he
   if (radius < 1 || pixels == nullptr || width <= 0 || height <= 0 || stride < width ||
       region == nullptr)
     return false;
-  // A band wider than the picture holds all of it already.
-  radius = std::min(radius, std::max(width, height));
+  // Beyond kRefineMostRadius the band is the picture's bulk and the local colours are no longer
+  // local: the radius is taken as that.
+  radius = std::min(radius, kRefineMostRadius);
   gdi::UniqueRgn band(BorderRegion(region, radius));
   gdi::UniqueRgn picture(gdi::CreateRectRgn(0, 0, width, height));
   gdi::CombineRgn(band.get(), band.get(), picture.get(), gdi::RGN_AND);

@@ -28,6 +28,7 @@ namespace glintrail {
 //    the picture, epsilon kRefineEpsilon: flat parts are averaged, edges kept (wider windows
 //    blur a soft edge more than they take off the noise).
 inline constexpr double kRefineLeastContrast = 8;
+inline constexpr std::int32_t kRefineMostRadius = 256;  // a larger radius is taken as this
 inline constexpr double kRefineEpsilon = 0.01;
 
 // The selection `region` (picture coordinates) refined against the picture (32-bit pixels

@@ -193,7 +193,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // selected by how near its colour lies to the object's rather than the background's colours
   // around it, smoothed along the picture's edges: a soft selection that follows soft outlines
   // such as hair or fur (pixels farther from the outline keep their values). One history step
-  // ("Refine Edge"); false, changing nothing, without a selection or for a radius below 1.
+  // ("Refine Edge"); false, changing nothing, without a selection or for a radius below 1; a
+  // radius above 256 counts as 256.
   bool refineEdge(int radius);
   // The largest zoom at which the whole picture fits the view; one zoom step in or out, the
   // picture position at the view's centre staying there (setZoom keeps the top left corner).

@@ -191,6 +191,16 @@ TEST(RefineEdge, ChangesNothingWithoutABandOrARadius) {
   EXPECT_TRUE(coverage == before);
 }
 
+TEST(RefineEdge, ARadiusBeyondTheMostIsTakenAsIt) {
+  const auto picture =
+      MakePicture(60, 50, DiscMatte(30, 25, 12, 3), {230, 40, 40}, {30, 40, 200}, 0, 6, 2);
+  auto disc = DiscRegion(30, 25, 11, 60, 50);
+  TCoverage huge = TCoverage::FromRegion(disc.get(), {0, 0, 60, 50}), most = huge;
+  ASSERT_TRUE(RefineEdge(picture.pixels.data(), 60, 50, 60, disc.get(), INT32_MAX, huge));
+  ASSERT_TRUE(RefineEdge(picture.pixels.data(), 60, 50, 60, disc.get(), kRefineMostRadius, most));
+  EXPECT_TRUE(huge == most);
+}
+
 TEST(RefineEdge, AWholePictureSelectionStaysWhole) {
   // No background anywhere near: the band keeps the selection's own answer.
   const auto picture =
