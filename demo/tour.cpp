@@ -129,6 +129,12 @@ class Tour {
     ExtractRegionData(w_.SelectionManager1->GetRegion(), r);
     return r.Rects;
   }
+  // A copy of the selection's region, the caller's.
+  gdi::UniqueRgn SelectionCopy() {
+    HRGN copy = nullptr;
+    CopyRegion(copy, w_.SelectionManager1->GetRegion());
+    return gdi::UniqueRgn(copy);
+  }
   TRect Bounds() {
     TRect b{};
     ExtractRegionBounds(w_.SelectionManager1->GetRegion(), b);
@@ -481,9 +487,7 @@ void Tour::SelectionTools(std::uint32_t tick) {
   Shot("polygon-lasso");
 
   Begin("grow");
-  HRGN copy = nullptr;
-  CopyRegion(copy, w_.SelectionManager1->GetRegion());
-  gdi::UniqueRgn before(copy);
+  gdi::UniqueRgn before = SelectionCopy();
   w_.btnModify->menu()->actions().at(1)->trigger();  // "Grow by 4 pixels"
   Pump(20);
   gdi::UniqueRgn grown(GrowRegion(before.get(), 4));
@@ -540,9 +544,7 @@ void Tour::EdgeTools(std::uint32_t tick) {
   Shot("magnetic-lasso");
 
   Begin("refine edge");
-  HRGN copy = nullptr;
-  CopyRegion(copy, w_.SelectionManager1->GetRegion());
-  gdi::UniqueRgn before(copy);
+  gdi::UniqueRgn before = SelectionCopy();
   Trigger(QStringLiteral("Refine Edge 4"));
   const TCoverage* refined = w_.SelectionManager1->GetCoverage();
   Check(refined != nullptr && PartlySelected() > 50, "the refined edge is soft");
@@ -650,9 +652,7 @@ void Tour::Reshaping(std::uint32_t tick) {
   Shot("transform-scaled");
 
   Begin("transform: turn");
-  HRGN copy = nullptr;
-  CopyRegion(copy, w_.SelectionManager1->GetRegion());
-  const gdi::UniqueRgn unturned(copy);
+  const gdi::UniqueRgn unturned = SelectionCopy();
   Trigger(QStringLiteral("Transform Selection"));
   HoldKey(Qt::Key_Shift, Qt::ShiftModifier, true);
   Drag({200, 90}, {200, 130}, Qt::ShiftModifier);  // outside, right of the middle (110, 90)

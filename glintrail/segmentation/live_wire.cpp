@@ -236,10 +236,8 @@ std::vector<TPoint> TLiveWire::PathTo(TPoint point) {
   TPoint at = target;
   for (;;) {
     path.push_back(at);
-    const auto& t = s.Tile(at.X >> detail::kWireTileBits, at.Y >> detail::kWireTileBits);
-    const std::size_t i = std::size_t(at.Y & (detail::kWireTile - 1)) * detail::kWireTile +
-                          std::size_t(at.X & (detail::kWireTile - 1));
-    const std::uint32_t dir = detail::FromOf(t.pixels[i].state);
+    const std::uint32_t dir =
+        detail::FromOf(s.TileOf(at.X, at.Y).pixels[detail::LiveWireState::Place(at.X, at.Y)].state);
     if (dir >= 8) break;  // the anchor
     at = {at.X - detail::kWireDx[dir], at.Y - detail::kWireDy[dir]};
   }
@@ -252,8 +250,8 @@ std::uint64_t TLiveWire::CostTo(TPoint point) {
   if (!s.hasAnchor) return 0;
   const TPoint target = detail::OntoPicture(s.picture, point);
   s.SettleUpTo(target.X, target.Y);
-  const auto& t = s.Tile(target.X >> detail::kWireTileBits, target.Y >> detail::kWireTileBits);
-  return detail::DistOf(t.pixels[detail::LiveWireState::Place(target.X, target.Y)].state);
+  return detail::DistOf(
+      s.TileOf(target.X, target.Y).pixels[detail::LiveWireState::Place(target.X, target.Y)].state);
 }
 
 std::uint32_t TLiveWire::LinkCost(TPoint p, TPoint q) {

@@ -22,9 +22,6 @@ constexpr std::int32_t kEdgeFloor2 = (4 * 128) * (4 * 128);
 constexpr std::int32_t kHalo = 4;
 constexpr std::int32_t kWindow = kWireTile + 2 * kHalo;
 
-// tan(k pi / 32) in 65536ths, k = 1..7: the steps within an eighth of the circle.
-constexpr std::int32_t kTan32[7] = {6455, 13036, 19880, 27146, 35030, 43790, 53784};
-
 // The link (its unit vector) and an edge's direction D' = (sin, -cos) of the gradient's angle.
 struct Link {
   double x, y;
@@ -72,18 +69,6 @@ const DirectionHalves& DirectionCosts() {
     return h;
   }();
   return halves;
-}
-
-std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy) {
-  const std::int64_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
-  const bool steep = ay > ax;
-  const std::int64_t lo = steep ? ax : ay, hi = steep ? ay : ax;
-  std::int32_t sub = 0;
-  for (const std::int64_t t : kTan32)
-    sub += lo * 65536 >= hi * t;
-  const std::int32_t quarter = steep ? 15 - sub : sub;         // 0..15 over [0, pi / 2)
-  const std::int32_t half = gx >= 0 ? quarter : 31 - quarter;  // 0..31 over [0, pi)
-  return std::uint8_t(gy >= 0 ? half : 63 - half);
 }
 
 // Built twice, for AVX2 and for any x86-64, the machine choosing at load time: the vectors are
@@ -185,18 +170,8 @@ void ComputeWireCosts(const WirePicture& picture, std::int32_t tx, std::int32_t 
       const std::int32_t peak = (across & h) | (down & v) | (slash & d1) | (backslash & d2);
       flat[x] = ((p[0] >= kEdgeFloor2) & peak) ^ 1;  // no zero crossing
     }
-    for (std::int32_t x = 0; x < kWireTile; ++x) {
-      // AngleStep, in 32 bits: the Sobel values stay below 2^14 in size.
-      const std::int32_t ax = std::abs(std::int32_t(sx[x])), ay = std::abs(std::int32_t(sy[x]));
-      const std::int32_t steep = ay > ax;
-      const std::int32_t lo = steep != 0 ? ax : ay, hi = steep != 0 ? ay : ax;
-      std::int32_t sub = 0;
-      for (const std::int32_t t : kTan32)
-        sub += lo * 65536 >= hi * t;
-      const std::int32_t quarter = steep != 0 ? 15 - sub : sub;
-      const std::int32_t half = sx[x] >= 0 ? quarter : 31 - quarter;
-      angle[x] = sy[x] >= 0 ? half : 63 - half;
-    }
+    for (std::int32_t x = 0; x < kWireTile; ++x)
+      angle[x] = AngleStep<std::int32_t>(sx[x], sy[x]);
     for (std::int32_t x = 0; x < width; ++x)
       tile.pixels[std::size_t(y) * kWireTile + std::size_t(x)].costs =
           Costs(std::uint32_t(gCost[x]), flat[x] == 0, std::uint32_t(angle[x]));

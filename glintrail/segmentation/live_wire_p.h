@@ -81,8 +81,23 @@ inline std::uint32_t StepOnto(std::uint32_t costs, std::int32_t dir, std::uint8_
   return ((costs >> ((dir & 1) != 0 ? 0 : 9)) & 0x1ffu) + (from & 0x7fu) +
          halves.onto[(AngleOf(costs) * 8 + std::size_t(dir)) * 2 + (from >> 7)];
 }
-// The gradient's direction of (gx, gy) in 64 steps (step a covers [a, a + 1) x 2 pi / 64).
-std::uint8_t AngleStep(std::int64_t gx, std::int64_t gy);
+// The gradient's direction of (gx, gy) in 64 steps (step a covers [a, a + 1) x 2 pi / 64). Inline
+// and in the integer type given, so that a tile's loop (32 bits: Sobel's values stay below 2^14)
+// runs it as vectors; the tests give 64-bit values.
+template <class Int>
+inline Int AngleStep(Int gx, Int gy) {
+  // tan(k pi / 32) in 65536ths, k = 1..7: the steps within an eighth of the circle.
+  constexpr Int kTan[7] = {6455, 13036, 19880, 27146, 35030, 43790, 53784};
+  const Int ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
+  const Int steep = ay > ax;
+  const Int lo = steep != 0 ? ax : ay, hi = steep != 0 ? ay : ax;
+  Int sub = 0;
+  for (const Int t : kTan)
+    sub += lo * 65536 >= hi * t;
+  const Int quarter = steep != 0 ? 15 - sub : sub;    // 0..15 over [0, pi / 2)
+  const Int half = gx >= 0 ? quarter : 31 - quarter;  // 0..31 over [0, pi)
+  return gy >= 0 ? half : 63 - half;
+}
 
 struct WirePicture {
   const std::uint32_t* pixels;

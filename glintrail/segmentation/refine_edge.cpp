@@ -174,7 +174,6 @@ class Refiner {
     luma_.resize(n);
     products_.resize(n);
     squares_.resize(n);
-    ones_.assign(n, 1);
     for (std::int32_t y = 0; y < h; ++y)
       for (std::int32_t x = 0; x < w; ++x) {
         const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
@@ -182,7 +181,6 @@ class Refiner {
         squares_[i] = luma_[i] * luma_[i];
         products_[i] = luma_[i] * share_[i];
       }
-    count_.Build(w, h, ones_);
     sumI_.Build(w, h, luma_);
     sumII_.Build(w, h, squares_);
     sumP_.Build(w, h, share_);
@@ -196,7 +194,7 @@ class Refiner {
       for (std::int32_t x = centres.Left - work.Left; x < centres.Right - work.Left; ++x) {
         const std::int32_t x1 = std::max(0, x - g), x2 = std::min(w, x + g + 1);
         const std::int32_t y1 = std::max(0, y - g), y2 = std::min(h, y + g + 1);
-        const double k = count_.Over(x1, y1, x2, y2);
+        const double k = double(x2 - x1) * double(y2 - y1);  // the work lies on the picture
         const double mi = sumI_.Over(x1, y1, x2, y2) / k, mp = sumP_.Over(x1, y1, x2, y2) / k;
         const double var = sumII_.Over(x1, y1, x2, y2) / k - mi * mi;
         const double cov = sumIP_.Over(x1, y1, x2, y2) / k - mi * mp;
@@ -217,7 +215,7 @@ class Refiner {
         }
         const std::int32_t x1 = std::max(0, wx - g), x2 = std::min(w, wx + g + 1);
         const std::int32_t y1 = std::max(0, wy - g), y2 = std::min(h, wy + g + 1);
-        const double k = count_.Over(x1, y1, x2, y2);
+        const double k = double(x2 - x1) * double(y2 - y1);
         const double q = (sumA_.Over(x1, y1, x2, y2) * luma_[i] + sumB_.Over(x1, y1, x2, y2)) / k;
         row[x - block.Left] = std::uint8_t(std::lround(255 * std::clamp(q, 0.0, 1.0)));
       }
@@ -321,9 +319,9 @@ class Refiner {
   std::int32_t cell_, reach_, smooth_;
   CellGrid cells_;
   std::vector<std::uint8_t> classes_;
-  std::vector<double> share_, luma_, products_, squares_, ones_, a_, b_;
+  std::vector<double> share_, luma_, products_, squares_, a_, b_;
   std::vector<Sums> across_, nodes_;
-  BoxSums count_, sumI_, sumII_, sumP_, sumIP_, sumA_, sumB_;
+  BoxSums sumI_, sumII_, sumP_, sumIP_, sumA_, sumB_;
 };
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(LiveWire, AngleStepsFollowTheGradientsDirection) {
     const double step = a / (2 * std::numbers::pi / detail::kAngleSteps);
     // Exactly on a step's boundary either side may be taken.
     if (std::abs(step - std::round(step)) < 1e-4) continue;
-    EXPECT_EQ(detail::AngleStep(gx, gy), std::int32_t(step) % detail::kAngleSteps)
+    EXPECT_EQ(detail::AngleStep<std::int64_t>(gx, gy), std::int32_t(step) % detail::kAngleSteps)
         << gx << ", " << gy;
   }
 }
