@@ -1,4 +1,4 @@
-// The live wire's search: Dijkstra from the anchor over a bucket queue, kept between paths.
+// The live wire's search: A* from the anchor over a bucket queue, kept between paths.
 #include "glintrail/segmentation/live_wire.h"
 
 #include <sys/mman.h>
@@ -69,6 +69,8 @@ void LiveWireState::StartSearch(TPoint at) {
   }
   for (auto& b : buckets)
     b.clear();
+  later.clear();
+  aimStraight = aimDiagonal = 0;
   hasAnchor = true;
   anchor = OntoPicture(picture, at);
   level = 0;
@@ -81,21 +83,73 @@ void LiveWireState::StartSearch(TPoint at) {
   queued = 1;
 }
 
-inline void LiveWireState::Relax(std::uint32_t d, const std::uint8_t* from, std::int32_t dir,
-                                 WireTile& n, std::size_t j, std::uint32_t nodeBase) {
-  // A settled pixel lies no farther than d: no link improves on it, and no test is needed.
+inline void LiveWireState::Relax(std::uint32_t d, std::int32_t x, std::int32_t y,
+                                 const std::uint8_t* from, std::int32_t dir, WireTile& n,
+                                 std::size_t j, std::uint32_t nodeBase) {
+  // A settled pixel's distance is already the least: no link improves on it, no test needed.
   WirePixel& q = n.pixels[j];
   const std::uint32_t step = StepOnto(q.costs, dir, from[dir], directions);
   if (d + step >= DistOf(q.state)) return;
   q.state = Reached(d + step, std::uint32_t(dir));
-  buckets[(level + step) % kBuckets].push_back(nodeBase + std::uint32_t(j));
+  // Aim falls by at most a link's least cost, 45: the key lies in [level, level + 490].
+  const std::uint32_t key =
+      d + step + Aim(x + kWireDx[std::size_t(dir)], y + kWireDy[std::size_t(dir)]);
+  buckets[key % kBuckets].push_back(nodeBase + std::uint32_t(j));
   ++queued;
+}
+
+std::uint64_t LiveWireState::KeyOf(std::uint32_t node) const {
+  const WireTile& t = TileOfNode(node);
+  const std::uint32_t i = node % kWireTilePixels;
+  const std::uint32_t state = t.pixels[i].state;
+  if ((state & kSettled) != 0) return UINT64_MAX;
+  return std::uint64_t(DistOf(state)) + Aim(t.tx * kWireTile + std::int32_t(i % kWireTile),
+                                            t.ty * kWireTile + std::int32_t(i / kWireTile));
+}
+
+void LiveWireState::AimAt(TPoint at) {
+  // The pixels still queued, each once: older entries of a pixel since reached closer carry
+  // keys it no longer has.
+  scratch.clear();
+  for (std::size_t k = 0; k < kBuckets; ++k) {
+    auto& bucket = buckets[(level + k) % kBuckets];
+    for (const std::uint32_t node : bucket)
+      if (KeyOf(node) == level + k) scratch.push_back(node);
+    bucket.clear();
+  }
+  for (const std::uint64_t entry : later)
+    if (KeyOf(std::uint32_t(entry)) == entry >> 32) scratch.push_back(std::uint32_t(entry));
+  later.clear();
+  goal = at;
+  aimStraight = kLengthCost;
+  aimDiagonal = kDiagonalLengthCost - kLengthCost;
+  queued = scratch.size();
+  if (queued == 0) return;
+  for (std::uint64_t& node : scratch)
+    node |= KeyOf(std::uint32_t(node)) << 32;
+  level = *std::min_element(scratch.begin(), scratch.end()) >> 32;
+  for (const std::uint64_t entry : scratch) {
+    if ((entry >> 32) < level + kBuckets)
+      buckets[(entry >> 32) % kBuckets].push_back(std::uint32_t(entry));
+    else
+      later.push_back(entry);
+  }
+  std::sort(later.begin(), later.end(), std::greater<>());
+}
+
+void LiveWireState::NextLevel() {
+  // With nothing in the buckets, the next key is `later`'s least.
+  level = queued == later.size() ? later.back() >> 32 : level + 1;
+  while (!later.empty() && (later.back() >> 32) < level + kBuckets) {
+    buckets[(later.back() >> 32) % kBuckets].push_back(std::uint32_t(later.back()));
+    later.pop_back();
+  }
 }
 
 void LiveWireState::Prefetch(std::uint32_t node) const {
   // In whole numbers: the rows above and below may lie beyond the tile's own pixels.
-  const auto at = reinterpret_cast<std::uintptr_t>(tiles[node / kWireTilePixels]->pixels +
-                                                   node % kWireTilePixels);
+  const auto at =
+      reinterpret_cast<std::uintptr_t>(TileOfNode(node).pixels + node % kWireTilePixels);
   constexpr std::uintptr_t kRow = sizeof(WirePixel) * kWireTile;
   __builtin_prefetch(reinterpret_cast<const void*>(at));
   __builtin_prefetch(reinterpret_cast<const void*>(at - kRow));
@@ -114,7 +168,7 @@ bool LiveWireState::Step() {
     if (queued == 0) return false;
     auto& bucket = buckets[level % kBuckets];
     if (bucket.empty()) {
-      ++level;
+      NextLevel();
       continue;
     }
     const std::uint32_t node = bucket.back();
@@ -123,33 +177,34 @@ bool LiveWireState::Step() {
     // The next pixel of the bucket and its rows above and below are fetched while this one is
     // worked: pixels come out of the queue in no order the caches could guess.
     if (bucket.size() >= kAhead) Prefetch(bucket[bucket.size() - kAhead]);
-    WireTile& t = *tiles[node / kWireTilePixels];
+    WireTile& t = TileOfNode(node);
     const std::size_t i = node % kWireTilePixels;
-    // A pixel queued again at a lower distance leaves its older entries behind.
+    const auto lx = std::int32_t(i % kWireTile), ly = std::int32_t(i / kWireTile);
+    const std::int32_t x = t.tx * kWireTile + lx, y = t.ty * kWireTile + ly;
+    // A pixel queued again at a lower key leaves its older entries behind.
     WirePixel& p = t.pixels[i];
-    if ((p.state & kSettled) != 0 || DistOf(p.state) != level) continue;
+    const std::uint32_t d = DistOf(p.state);
+    if ((p.state & kSettled) != 0 || d + Aim(x, y) != level) continue;
     p.state |= kSettled;
     ++settled;
-    const std::uint32_t d = DistOf(p.state);
     const std::uint8_t* const from = &directions.from[AngleOf(p.costs) * 8];
-    const auto lx = std::int32_t(i % kWireTile), ly = std::int32_t(i / kWireTile);
     if (lx > 0 && ly > 0 && lx < t.width - 1 && ly < t.height - 1) {
       // Inside the tile's pixels on the picture: so is every neighbour.
       const std::uint32_t base = node - std::uint32_t(i);
       // Unrolled: each direction's shift and table place become constants.
 #pragma GCC unroll 8
       for (std::int32_t dir = 0; dir < 8; ++dir)
-        Relax(d, from, dir, t, std::size_t(std::int32_t(i) + kInTile[std::size_t(dir)]), base);
+        Relax(d, x, y, from, dir, t, std::size_t(std::int32_t(i) + kInTile[std::size_t(dir)]),
+              base);
       return true;
     }
-    const std::int32_t x = t.tx * kWireTile + lx, y = t.ty * kWireTile + ly;
     for (std::int32_t dir = 0; dir < 8; ++dir) {
       const std::int32_t nx = x + kWireDx[std::size_t(dir)], ny = y + kWireDy[std::size_t(dir)];
       if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
       WireTile& n = TileOf(nx, ny);
       const auto base = std::uint32_t(
           (std::size_t(n.ty) * std::size_t(tilesX) + std::size_t(n.tx)) * kWireTilePixels);
-      Relax(d, from, dir, n, Place(nx, ny), base);
+      Relax(d, x, y, from, dir, n, Place(nx, ny), base);
     }
     return true;
   }
@@ -158,6 +213,8 @@ bool LiveWireState::Step() {
 void LiveWireState::SettleUpTo(std::int32_t x, std::int32_t y) {
   const WireTile& t = TileOf(x, y);
   const std::size_t i = Place(x, y);
+  if ((t.pixels[i].state & kSettled) != 0) return;
+  if (aimStraight == 0 || goal != TPoint{x, y}) AimAt({x, y});
   while ((t.pixels[i].state & kSettled) == 0 && Step()) {
   }
 }

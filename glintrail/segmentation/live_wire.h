@@ -34,9 +34,12 @@ struct LiveWireState;
 //   far the link turns from the edges' directions at p and at q (directions in 64 steps of the
 //   circle), beyond the 30 degrees by which eight directions may have to miss a slanted edge
 //   (without that allowance a slanted edge costs more than a detour along straight ones).
-// Costs are worked out a tile of 32 x 32 pixels at a time, where the search first reaches; the
-// search from an anchor (Dijkstra over a bucket queue) is kept: a point it has reached gives its
-// path at once, a point farther on extends it only as far as needed.
+// Costs are worked out a tile of 32 x 32 pixels at a time, where the search first reaches. The
+// search from an anchor is kept: a point it has reached gives its path at once, a point farther
+// on extends it only as far as needed. It is A* over a bucket queue, aimed at the point asked for
+// by the least a path there can cost (32 a straight step, 45 a diagonal one): every distance it
+// settles is exact whatever the aim, so a new point only re-sorts what is queued, and the search
+// keeps away from pixels no path to the point can cross.
 class GLINTRAIL_API TLiveWire {
  public:
   static constexpr std::uint32_t kMostLinkCost = 45 + 172 + 172 + 56;
@@ -66,8 +69,9 @@ class GLINTRAIL_API TLiveWire {
   std::uint32_t LinkCost(TPoint p, TPoint q);
   // How many pixels the search from the anchor has settled (what a move has cost).
   std::size_t Settled() const;
-  // Settles up to `pixels` more pixels, nearest first, beyond what paths have needed so far:
-  // what a host does while the user pauses, so that the next moves find their paths ready.
+  // Settles up to `pixels` more pixels beyond what paths have needed so far, in the search's
+  // order (nearest first, aimed at the last point asked for): what a host does while the user
+  // pauses, so that the next moves near that point find their paths ready.
   // Returns how many it settled (0 without an anchor or once every pixel is).
   std::size_t Extend(std::size_t pixels);
 

@@ -1,9 +1,11 @@
 // The live wire's tiles: link costs worked out once a picture, and the search's state (internal).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -138,13 +140,32 @@ struct LiveWireState {
   const DirectionHalves& directions = DirectionCosts();
   bool hasAnchor = false;
   TPoint anchor{};
-  // Dial's bucket queue: every queued distance lies within kMostLinkCost of `level`. A queued
-  // pixel is its tile's index times kWireTilePixels plus its place in the tile.
+  // The search is A*: pixels come out of the queue by their distance plus Aim, a lower bound on
+  // the cost from them to `goal` (the point last asked for). Any such bound keeps every settled
+  // distance exact, so the settled pixels serve every later point; aiming spares the search the
+  // pixels away from the point (on a photograph 300 pixels off, three in five).
+  TPoint goal{};
+  std::uint32_t aimStraight = 0, aimDiagonal = 0;  // 0 and 0 until a point is asked for
+  std::uint32_t Aim(std::int32_t x, std::int32_t y) const {
+    const auto dx = std::uint32_t(std::abs(x - goal.X)), dy = std::uint32_t(std::abs(y - goal.Y));
+    return aimStraight * std::max(dx, dy) + aimDiagonal * std::min(dx, dy);
+  }
+  // Dial's bucket queue by key, distance plus Aim: every queued key below level + kBuckets lies
+  // in buckets[key % kBuckets], the others (only after aiming anew) in `later`, largest first, as
+  // key << 32 | pixel. A queued pixel is its tile's index times kWireTilePixels plus its place.
   static constexpr std::size_t kBuckets = 512;
   std::array<std::vector<std::uint32_t>, kBuckets> buckets;
+  std::vector<std::uint64_t> later, scratch;
   std::uint64_t level = 0;
   std::size_t queued = 0, settled = 0;
 
+  // Aims the search at `at`: the queued pixels keyed anew.
+  void AimAt(TPoint at);
+  // Moves on to the next key, taking in the keys from `later` that come within reach.
+  void NextLevel();
+  WireTile& TileOfNode(std::uint32_t node) const { return *tiles[node / kWireTilePixels]; }
+  // A queued pixel's key, distance plus Aim (the largest once settled).
+  std::uint64_t KeyOf(std::uint32_t node) const;
   // The tile with its costs, its search reset to this anchor's.
   WireTile& Tile(std::int32_t tx, std::int32_t ty);
   WireTile& TileOf(std::int32_t x, std::int32_t y) {
@@ -161,9 +182,9 @@ struct LiveWireState {
   // Asks for a queued pixel's rows before it comes out, kAhead pixels ahead.
   static constexpr std::size_t kAhead = 2;
   void Prefetch(std::uint32_t node) const;
-  // Relaxes the link from a settled pixel of distance d to pixel j of tile n.
-  void Relax(std::uint32_t d, const std::uint8_t* from, std::int32_t dir, WireTile& n,
-             std::size_t j, std::uint32_t nodeBase);
+  // Relaxes the link from a settled pixel (x, y) of distance d to pixel j of tile n.
+  void Relax(std::uint32_t d, std::int32_t x, std::int32_t y, const std::uint8_t* from,
+             std::int32_t dir, WireTile& n, std::size_t j, std::uint32_t nodeBase);
   std::uint32_t Link(std::int32_t x, std::int32_t y, std::int32_t dir);
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -110,6 +111,32 @@ TEST(LiveWire, PointsOffThePictureComeOntoIt) {
   EXPECT_EQ(wire.PathTo({0, 29}), (std::vector<TPoint>{{0, 29}}));
   EXPECT_EQ(wire.LinkCost({0, 0}, {2, 0}), 0u) << "not neighbours";
   EXPECT_EQ(wire.LinkCost({-1, 0}, {0, 0}), 0u) << "off the picture";
+}
+
+TEST(LiveWire, AimingAtPointsFarApartKeepsEveryCostExact) {
+  // Far corners in turn: after the first, the queued pixels' keys spread over thousands, beyond
+  // the bucket queue's reach, and the search must take them in order from there.
+  const std::int32_t w = 300, h = 200;
+  const auto picture = NoisyDisc(w, h, 9);
+  TLiveWire wire(picture.pixels.data(), w, h, w);
+  // On the disc's edge (centre (135, 110), radius 60), to a quarter of the way round it.
+  const TPoint anchor{75, 110};
+  const auto expected = ReferenceCosts(wire, anchor);
+  const auto cost = [&](TPoint p) {
+    return expected[std::size_t(p.Y) * std::size_t(w) + std::size_t(p.X)];
+  };
+  wire.SetAnchor(anchor);
+  const TPoint first{135, 50};
+  ExpectPathOfCost(wire, anchor, first, cost(first));
+  // Aimed, the search keeps away from pixels no path to the point crosses.
+  const auto nearer = std::size_t(std::count_if(expected.begin(), expected.end(),
+                                                [&](std::uint64_t d) { return d < cost(first); }));
+  EXPECT_LT(wire.Settled(), nearer * 3 / 4);
+  // Settled ahead, aimed at that point; then the far corners and back.
+  wire.Extend(5'000);
+  for (const TPoint p : {TPoint{0, 0}, TPoint{299, 0}, TPoint{76, 111}, TPoint{0, 199},
+                         TPoint{290, 190}, TPoint{10, 100}})
+    ExpectPathOfCost(wire, anchor, p, cost(p));
 }
 
 TEST(LiveWire, ANewAnchorStartsANewSearch) {
