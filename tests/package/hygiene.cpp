@@ -25,6 +25,7 @@
 #include "glintrail/platform/vcl/vcl.h"
 #include "glintrail/segmentation/live_wire.h"
 #include "glintrail/segmentation/max_flow.h"
+#include "glintrail/segmentation/quick_select.h"
 #include "glintrail/segmentation/refine_edge.h"
 #include "glintrail/widgets/magnetic_lasso.h"
 #include "glintrail/widgets/selection_view.h"

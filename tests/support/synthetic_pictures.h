@@ -27,11 +27,16 @@ struct Rgb {
   double r, g, b;
 };
 
-// matte(x, y) at each pixel's centre; the colours blended by it, blurred by a Gaussian of
-// `blur` (0: none), then Gaussian noise of `noise` added to each channel, rounded and clamped.
-inline SyntheticPicture MakePicture(std::int32_t width, std::int32_t height,
-                                    const std::function<double(double, double)>& matte, Rgb object,
-                                    Rgb background, double blur, double noise, std::uint32_t seed) {
+using ColourField = std::function<Rgb(std::int32_t, std::int32_t)>;
+
+// matte(x, y) at each pixel's centre, blurred by a Gaussian of `blur` (0: none), blends the
+// object's colour at each pixel with the background's; then Gaussian noise of `noise` is added to
+// each channel, rounded and clamped.
+inline SyntheticPicture MakeTexturedPicture(std::int32_t width, std::int32_t height,
+                                            const std::function<double(double, double)>& matte,
+                                            const ColourField& object,
+                                            const ColourField& background, double blur,
+                                            double noise, std::uint32_t seed) {
   SyntheticPicture p;
   p.width = width;
   p.height = height;
@@ -77,11 +82,23 @@ inline SyntheticPicture MakePicture(std::int32_t width, std::int32_t height,
     return std::uint32_t(std::clamp(std::lround(v), 0L, 255L));
   };
   p.pixels.resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    p.pixels[i] = 0xff000000u | channel(object.r, background.r, a[i]) << 16 |
-                  channel(object.g, background.g, a[i]) << 8 |
-                  channel(object.b, background.b, a[i]);
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+      const Rgb o = object(x, y), b = background(x, y);
+      p.pixels[i] = 0xff000000u | channel(o.r, b.r, a[i]) << 16 | channel(o.g, b.g, a[i]) << 8 |
+                    channel(o.b, b.b, a[i]);
+    }
   return p;
+}
+
+// The same with one colour for each side.
+inline SyntheticPicture MakePicture(std::int32_t width, std::int32_t height,
+                                    const std::function<double(double, double)>& matte, Rgb object,
+                                    Rgb background, double blur, double noise, std::uint32_t seed) {
+  return MakeTexturedPicture(
+      width, height, matte, [object](std::int32_t, std::int32_t) { return object; },
+      [background](std::int32_t, std::int32_t) { return background; }, blur, noise, seed);
 }
 
 // A disc: 1 inside, blending to 0 linearly over `soft` pixels across the circle (0: a hard
