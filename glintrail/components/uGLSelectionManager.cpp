@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "glintrail/geometry/rects_p.h"
+#include "glintrail/geometry/uGLRoutines.h"
 #include "glintrail/geometry/wrap_int_p.h"
 #include "glintrail/platform/vcl/backend.h"
 #include "glintrail/segmentation/refine_edge.h"
@@ -245,10 +246,19 @@ void TSelectionManager::EndChange() {
   UpdateTimer();
 }
 
+namespace {
+
+// The keys LoadRegion knows: Shift adds, Ctrl cuts out, none replaces.
+TSelectionMode ModeOfKeys(TShiftState shift) {
+  return vcl::InShift(shift, vcl::ssShift)  ? smAdd
+         : vcl::InShift(shift, vcl::ssCtrl) ? smSubtract
+                                            : smReplace;
+}
+
+}  // namespace
+
 void TSelectionManager::LoadRegion(HRGN rgn, TShiftState shift) {
-  LoadRegionWith(rgn, vcl::InShift(shift, vcl::ssShift)  ? smAdd
-                      : vcl::InShift(shift, vcl::ssCtrl) ? smSubtract
-                                                         : smReplace);
+  LoadRegionWith(rgn, ModeOfKeys(shift));
 }
 
 void TSelectionManager::LoadRegionWith(HRGN rgn, TSelectionMode mode) {
@@ -404,6 +414,24 @@ bool TSelectionManager::RefineSelection(const std::uint32_t* pixels, std::int32_
   if (FBoundsRegion != nullptr) fresh.CombineRegion(FBoundsRegion, gdi::RGN_AND);
   ChangeCoverage(std::move(fresh));
   return true;
+}
+
+void TSelectionManager::LoadQuickSelection(const TQuickSelect& quick, TShiftState shift,
+                                           bool soft) {
+  LoadQuickSelectionWith(quick, ModeOfKeys(shift), soft);
+}
+
+void TSelectionManager::LoadQuickSelectionWith(const TQuickSelect& quick, TSelectionMode mode,
+                                               bool soft) {
+  gdi::UniqueRgn object(
+      RegionFromMask(quick.Mask().data(), quick.Width(), quick.Height(), quick.Width(), 128));
+  if (soft) {
+    TCoverage piece = TCoverage::FromRegion(object.get(), BoxOf(object.get()));
+    if (RefineEdge(quick.Pixels(), quick.Width(), quick.Height(), quick.Stride(), object.get(),
+                   kQuickSoftRadius, piece))
+      return LoadCoverage(std::move(piece), mode);
+  }
+  LoadRegionWith(object.get(), mode);
 }
 
 bool TSelectionManager::TransformSelection(const TAffineMap& map) {

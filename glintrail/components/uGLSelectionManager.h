@@ -8,6 +8,7 @@
 #include "glintrail/components/uGLClasses.h"
 #include "glintrail/geometry/coverage.h"
 #include "glintrail/geometry/transform.h"
+#include "glintrail/segmentation/quick_select.h"
 
 namespace glintrail {
 
@@ -89,6 +90,13 @@ class GLINTRAIL_API TSelectionManager : public TGlintrail {
   // 1, without a picture, or where the outline lies off the picture.
   bool RefineSelection(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                        std::ptrdiff_t stride, std::int32_t radius);
+  // Quick selection (see TQuickSelect): the object its strokes have found, the picture's top
+  // left pixel at the work origin, cut to the bounds and combined as LoadRegion combines (Shift
+  // adds, Ctrl cuts out), or by the mode named. Soft, the object's edge is first refined against
+  // the picture (RefineEdge, radius kQuickSoftRadius) into a soft piece, combined as LoadCoverage
+  // combines. No object (no stroke has marked one yet) is an empty piece.
+  void LoadQuickSelection(const TQuickSelect& quick, TShiftState shift, bool soft = false);
+  void LoadQuickSelectionWith(const TQuickSelect& quick, TSelectionMode mode, bool soft = false);
   // A soft piece from an 8-bit buffer (rows `stride` bytes apart), its top left pixel at `offset`
   // in work coordinates, cut to the bounds and combined by the mode (add: the larger value,
   // subtract: min(a, 255 - b), intersect: the smaller). Throws std::invalid_argument, changing

@@ -138,6 +138,12 @@ std::int32_t TQuickSelect::Width() const {
 std::int32_t TQuickSelect::Height() const {
   return state_->height;
 }
+const std::uint32_t* TQuickSelect::Pixels() const {
+  return state_->pixels;
+}
+std::ptrdiff_t TQuickSelect::Stride() const {
+  return state_->stride;
+}
 void TQuickSelect::SetCoarseToFine(bool on) {
   state_->coarseToFine = on;
   state_->wholeGraph.reset();

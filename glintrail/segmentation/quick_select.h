@@ -43,6 +43,8 @@ inline constexpr double kQuickSmoothness = 50;
 inline constexpr int kQuickRounds = 3;
 inline constexpr std::size_t kQuickCoarsePixels = 65'536;
 inline constexpr std::int32_t kQuickBand = 2;
+// A soft result's edge: refined against the picture this far either side (RefineEdge).
+inline constexpr std::int32_t kQuickSoftRadius = 3;
 
 class GLINTRAIL_API TQuickSelect {
  public:
@@ -57,6 +59,8 @@ class GLINTRAIL_API TQuickSelect {
 
   std::int32_t Width() const;
   std::int32_t Height() const;
+  const std::uint32_t* Pixels() const;
+  std::ptrdiff_t Stride() const;
   // Cut at full resolution only (no coarser levels): slower, for comparison.
   void SetCoarseToFine(bool on);
 

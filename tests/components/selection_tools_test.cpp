@@ -192,6 +192,47 @@ TEST_F(SelectionToolsTest, LoadRegionWithEachModeCombinesAsNamed) {
   EXPECT_EQ(Selection(), (Rects{{10, 10, 40, 30}, {10, 30, 30, 40}}));
 }
 
+// Quick selection's object loads as a shape does: replaced, added with Shift, cut with Ctrl, by
+// a named mode, or soft; one change each.
+TEST_F(SelectionToolsTest, TheQuickSelectionsObjectLoadsWithTheKeys) {
+  manager->OnSelectionChange = [this](vcl::TObject*, HRGN) { ++events_; };
+  std::vector<std::uint32_t> picture(120 * 100, 0xff2050c0u);
+  for (std::int32_t y = 20; y < 60; ++y)
+    for (std::int32_t x = 20; x < 70; ++x)
+      picture[std::size_t(y) * 120 + std::size_t(x)] = 0xffe0a030u;
+  TQuickSelect quick(picture.data(), 120, 100, 120);
+  ASSERT_TRUE(quick.AddStroke({{{30, 40}, {60, 40}}, 3, true}));
+  struct Case {
+    TShiftState keys;
+    Rects expected;
+  };
+  const Case cases[] = {
+      {{}, {{20, 20, 70, 60}}},
+      {vcl::ssShift, {{10, 10, 40, 20}, {10, 20, 70, 40}, {20, 40, 70, 60}}},
+      {vcl::ssCtrl, {{10, 10, 40, 20}, {10, 20, 20, 40}}},
+  };
+  for (const Case& c : cases) {
+    manager->LoadRegion(nullptr, {});
+    Drag({10, 10}, {40, 40});
+    events_ = 0;
+    manager->LoadQuickSelection(quick, c.keys);
+    EXPECT_EQ(Selection(), c.expected);
+    EXPECT_EQ(events_, 1);
+  }
+  manager->LoadRegion(nullptr, {});
+  Drag({10, 10}, {40, 40});
+  manager->LoadQuickSelectionWith(quick, smIntersect);
+  EXPECT_EQ(Selection(), (Rects{{20, 20, 40, 40}}));
+  // Soft: the edge refined against the picture; a sharp edge stays where it is.
+  manager->LoadQuickSelection(quick, {}, true);
+  ASSERT_NE(manager->GetCoverage(), nullptr);
+  EXPECT_EQ(Selection(), (Rects{{20, 20, 70, 60}}));
+  // No object yet: an empty piece.
+  TQuickSelect none(picture.data(), 120, 100, 120);
+  manager->LoadQuickSelection(none, {});
+  EXPECT_EQ(Selection(), Rects{});
+}
+
 // Motion is coalesced: a stroke released away from its last move ends at the release.
 TEST_F(SelectionToolsTest, TheLassoEndsAtTheReleasePoint) {
   creator->SelectionShapeType = ssLasso;
