@@ -177,7 +177,8 @@ bool TQuickSelect::AddStroke(const TBrushStroke& stroke) {
   // the models and labels it left, one round.
   const int rounds = s.modelled ? 1 : kQuickRounds;
   for (int round = 0; round < rounds; ++round) {
-    s.Learn(coarsest, !s.modelled && round == 0);
+    // Each stroke's first round learns anew: a stroke may bring colours the models lack.
+    s.Learn(coarsest, !s.modelled && round == 0, round == 0);
     s.CutWhole(coarsest);
   }
   s.modelled = true;

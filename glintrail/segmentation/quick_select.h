@@ -38,7 +38,8 @@ struct TBrushStroke {
 // keeping their labels: the cost follows the object's outline, not the picture. Features thinner
 // than the coarsest level's pixels may be lost.
 //
-// Each stroke refines the last result: the models are kept and learnt again from it, one round.
+// Each stroke refines the last result: the models are learnt anew from it and the strokes, one
+// round, and the coarsest level's cut goes on from its last flow.
 inline constexpr double kQuickSmoothness = 50;
 inline constexpr int kQuickRounds = 3;
 inline constexpr std::size_t kQuickCoarsePixels = 65'536;

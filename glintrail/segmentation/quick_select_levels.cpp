@@ -104,7 +104,7 @@ void QuickSelectState::FixCoarser(std::size_t step) {
     }
 }
 
-void QuickSelectState::Learn(std::size_t step, bool fresh) {
+void QuickSelectState::Learn(std::size_t step, bool strokesOnly, bool anew) {
   // Counted by colour bin: a few thousand weighted samples stand for millions of pixels. On a
   // coarse level every other pixel either way stands for four; every stroked pixel for itself.
   const QuickLevel& level = levels[step];
@@ -132,14 +132,14 @@ void QuickSelectState::Learn(std::size_t step, bool fresh) {
       if (f != Fixed::Free)
         count(f == Fixed::Object, row[x], 1);
       else if (y % every == 0 && x % every == 0)
-        count(!fresh && labelRow[x >> level.step] != 0, row[x], std::uint32_t(every * every));
+        count(!strokesOnly && labelRow[x >> level.step] != 0, row[x], std::uint32_t(every * every));
     }
   }
   std::vector<WeightedColour> samples[2];
   for (int side = 0; side < 2; ++side)
     for (const std::uint32_t bin : countedBins[side])
       samples[side].push_back({BinCentre(bin), float(binCounts[side][bin])});
-  if (fresh) {
+  if (anew) {
     object.Fit(samples[1]);
     background.Fit(samples[0]);
   } else {

@@ -70,8 +70,9 @@ struct QuickSelectState {
   void FixCoarser(std::size_t step);
   std::size_t CoarsestStep() const;
   // Each side's colours learnt from every pixel of the picture, its side the label of its pixel
-  // on the level (fresh: only the object's strokes are the object) unless strokes fixed it.
-  void Learn(std::size_t step, bool fresh);
+  // on the level (or with strokesOnly, only the object's strokes are the object) unless strokes
+  // fixed it: anew (from k-means), or as a round of refining the models there are.
+  void Learn(std::size_t step, bool strokesOnly, bool anew);
   // The whole level cut (labels written), and its outline found.
   void CutWhole(std::size_t step);
   // The level's labels from the next coarser one's, cut again along the outline, and the

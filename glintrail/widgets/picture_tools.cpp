@@ -1,5 +1,6 @@
 // The tools that read the picture: the magic wand selects the pixels of a colour like the
-// clicked one's; the magnetic lasso's figure follows its edges.
+// clicked one's; the magnetic lasso's figure follows its edges; quick selection grows strokes to
+// the object's edges.
 #include "glintrail/geometry/coverage.h"
 #include "glintrail/widgets/selection_view_p.h"
 
@@ -29,6 +30,37 @@ void SelectionView::Parts::MagneticClosed(const std::vector<TPoint>& points,
     gdi::CombineRgn(region.get(), region.get(), picture.get(), gdi::RGN_AND);
     p.manager->LoadRegionWith(region.get(), p.ModeFor(keys));
   });
+}
+
+QuickSelectBrush::Stroke SelectionView::Parts::QuickBegin(Qt::KeyboardModifiers keys) {
+  const TSelectionMode mode = ModeFor(keys);
+  if (!quickSession.active) {
+    quickSession = {std::make_shared<const Snapshot>(Snapshot::Of(*manager)), mode, true};
+    return {true, true};
+  }
+  // Cutting marks background, anything else more object; where the object is cut out, the other
+  // way round.
+  const bool cut = mode == smSubtract;
+  return {quickSession.mode == smSubtract ? cut : !cut, false};
+}
+
+void SelectionView::Parts::QuickFound(const TQuickSelect& quick) {
+  // Shown as it goes, without a history step: the stroke's end makes the one step.
+  previewing = true;
+  if (quickSession.mode != smReplace) quickSession.base->RestoreIn(*manager);
+  manager->LoadQuickSelectionWith(quick, quickSession.mode, creator->Antialias);
+  previewing = false;
+  if (quickMask) ShowPicture();
+}
+
+int SelectionView::brushSize() const {
+  return parts_->brush->BrushSize();
+}
+
+void SelectionView::setBrushSize(int pixels) {
+  const int was = parts_->brush->BrushSize();
+  parts_->brush->SetBrushSize(pixels);
+  if (parts_->brush->BrushSize() != was) emit brushSizeChanged(parts_->brush->BrushSize());
 }
 
 int SelectionView::tolerance() const {

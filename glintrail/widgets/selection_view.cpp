@@ -127,6 +127,19 @@ SelectionView::SelectionView(QWidget* parent) : QWidget(parent), parts_(std::mak
       [this](const std::vector<TPoint>& points, Qt::KeyboardModifiers keys) {
         parts_->MagneticClosed(points, keys);
       });
+  p.brush = std::make_unique<QuickSelectBrush>(
+      p.view->Surface(),
+      QuickSelectBrush::Mapping{[this](QPointF at) { return SurfaceToPicture(at); },
+                                [this](QPointF at) { return PictureToSurface(at); }},
+      [this](Qt::KeyboardModifiers keys) { return parts_->QuickBegin(keys); },
+      [this](const TQuickSelect& quick, bool done) {
+        Parts& q = *parts_;
+        q.QuickFound(quick);
+        if (!done) return;
+        q.quickStroke = true;  // the stroke's own change: the quick selection goes on
+        Changed(tr("Quick Selection"));
+        q.quickStroke = false;
+      });
   p.view->Surface().setMouseTracking(true);
   // The view takes the focus by a click or the host's setFocus(); the keys reach the surface,
   // whose events this view filters.
@@ -179,6 +192,7 @@ bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::Leave) PointerAt({}, false);
   if (p.transforming && TransformEvent(event)) return true;  // the frame takes the pointer
   if (p.magnetic && p.lasso->Event(event)) return true;
+  if (p.quickSelect && p.brush->Event(event)) return true;
   const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
   if (press && !p.creator->Creating()) {  // a new shape: its keys say how it combines
     const Qt::KeyboardModifiers keys = static_cast<QMouseEvent*>(event)->modifiers();
@@ -349,6 +363,7 @@ void SelectionView::hideEvent(QHideEvent* event) {
 
 SelectionView::Shape SelectionView::shape() const {
   if (parts_->magnetic) return Shape::MagneticLasso;
+  if (parts_->quickSelect) return Shape::QuickSelect;
   return parts_->wand ? Shape::MagicWand : Shape(parts_->creator->SelectionShapeType);
 }
 
@@ -357,12 +372,18 @@ void SelectionView::setShape(Shape shape) {
   const Shape was = this->shape();
   p.wand = shape == Shape::MagicWand;
   p.magnetic = shape == Shape::MagneticLasso;
+  p.quickSelect = shape == Shape::QuickSelect;
   if (!p.magnetic) p.lasso->Drop();
+  if (!p.quickSelect) {
+    p.brush->Drop();
+    p.quickSession.active = false;
+  }
   if (p.creator->Creating()) p.creator->CancelCreation();
-  // Neither the wand nor the magnetic lasso lets the creator start.
+  // Neither the wand, the magnetic lasso nor quick selection lets the creator start.
   p.creator->SelectionShapeType =
-      p.wand || p.magnetic ? ssRectangle
-                           : TSelectionShapeType(std::clamp(int(shape), 0, int(ssPolygonLasso)));
+      p.wand || p.magnetic || p.quickSelect
+          ? ssRectangle
+          : TSelectionShapeType(std::clamp(int(shape), 0, int(ssPolygonLasso)));
   if (this->shape() != was) emit shapeChanged(this->shape());
 }
 

@@ -24,6 +24,7 @@ class GLINTRAIL_API SelectionView : public QWidget {
       CombineMode combineMode READ combineMode WRITE setCombineMode NOTIFY combineModeChanged)
   Q_PROPERTY(int tolerance READ tolerance WRITE setTolerance NOTIFY toleranceChanged)
   Q_PROPERTY(bool contiguous READ contiguous WRITE setContiguous NOTIFY contiguousChanged)
+  Q_PROPERTY(int brushSize READ brushSize WRITE setBrushSize NOTIFY brushSizeChanged)
   Q_PROPERTY(int historyLimit READ historyLimit WRITE setHistoryLimit NOTIFY historyLimitChanged)
   Q_PROPERTY(int pattern READ pattern WRITE setPattern NOTIFY patternChanged)
   Q_PROPERTY(bool reverse READ reverse WRITE setReverse NOTIFY reverseChanged)
@@ -56,7 +57,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
     Lasso,
     PolygonLasso,
     MagicWand,
-    MagneticLasso
+    MagneticLasso,
+    QuickSelect
   };
   Q_ENUM(Shape)
   // How a new shape meets the selection when no key is held. Shift adds, Ctrl cuts out and
@@ -94,6 +96,18 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void setTolerance(int tolerance);
   bool contiguous() const;
   void setContiguous(bool contiguous);
+  // Quick selection's brush: its diameter in picture pixels (1 to 1000, 20 by default). A drag
+  // paints a stroke over the object, and the selection grows to the object's edges as it goes
+  // (TQuickSelect; after each part of the drag while that keeps to a frame, else at the
+  // release); the brush is drawn as a circle under the pointer. The first stroke starts a quick
+  // selection, its keys (or the mode) saying how the object meets the selection as it was:
+  // replace, add (Shift), cut out (Ctrl) or intersect (both). Later strokes refine the same
+  // object until the selection changes any other way: with Ctrl (or the Subtract mode) they mark
+  // background and the object shrinks, otherwise they mark more object; in a quick selection
+  // that cuts out, the other way round. Each stroke is one history step ("Quick Selection");
+  // with antialias the object's edge is soft, refined against the picture.
+  int brushSize() const;
+  void setBrushSize(int pixels);
   int pattern() const;
   void setPattern(int pattern);
   bool reverse() const;
@@ -246,6 +260,7 @@ class GLINTRAIL_API SelectionView : public QWidget {
   void combineModeChanged(SelectionView::CombineMode mode);
   void toleranceChanged(int tolerance);
   void contiguousChanged(bool contiguous);
+  void brushSizeChanged(int pixels);
   void historyLimitChanged(int steps);
   void patternChanged(int pattern);
   void reverseChanged(bool reverse);
@@ -285,8 +300,8 @@ class GLINTRAIL_API SelectionView : public QWidget {
   // The interactive transform: the pointer and keys while it goes on (true: taken), and its end.
   bool TransformEvent(QEvent* event);
   void EndTransform();
-  // What is drawn over the picture (the transform's frame, the magnetic lasso's figure) shown
-  // anew where the picture now is.
+  // What is drawn over the picture (the transform's frame, the magnetic lasso's figure, the quick
+  // selection's brush) shown anew where the picture now is.
   void ShowOverlays();
   // The picture position (fractional) under a widget position; between the surface's positions
   // and the picture's.

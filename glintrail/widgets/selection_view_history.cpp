@@ -31,6 +31,7 @@ void SelectionView::Changed(const QString& name) {
   Parts& p = *parts_;
   if (p.transforming) EndTransform();  // changed under it: the transform ends where it stands
   if (p.quickMask) p.ShowPicture();    // the veil follows the selection
+  if (!p.quickStroke) p.quickSession.active = false;  // changed another way: a quick selection ends
   if (!p.restoring) {
     auto after = std::make_shared<const Snapshot>(Snapshot::Of(*p.manager));
     if (!(*after == *p.recorded)) {
@@ -54,11 +55,7 @@ void SelectionView::Changed(const QString& name) {
 void SelectionView::Restore(const Snapshot& selection) {
   Parts& p = *parts_;
   p.restoring = true;
-  // Exactly as it was: a selection nudged past the picture's edge keeps what lies beyond.
-  gdi::UniqueRgn region(detail::FromQRegion(selection.region));
-  p.manager->RestoreSelection(
-      selection.region.isEmpty() && !selection.coverage ? nullptr : region.get(),
-      selection.coverage.get());
+  selection.RestoreIn(*p.manager);
   p.recorded = std::make_shared<const Snapshot>(selection);  // reports the change
   p.restoring = false;
 }

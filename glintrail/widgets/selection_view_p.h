@@ -15,6 +15,7 @@
 #include "glintrail/platform/qt/qt_backend.h"
 #include "glintrail/platform/qt/surface_view.h"
 #include "glintrail/widgets/magnetic_lasso.h"
+#include "glintrail/widgets/quick_select_brush.h"
 #include "glintrail/widgets/selection_view.h"
 #include "glintrail/widgets/transform_frame.h"
 
@@ -62,6 +63,11 @@ struct SelectionView::Snapshot {
     return *coverage == *other.coverage;
   }
 
+  // Exactly as it was: a selection nudged past the picture's edge keeps what lies beyond.
+  void RestoreIn(TSelectionManager& manager) const {
+    gdi::UniqueRgn kept(detail::FromQRegion(region));
+    manager.RestoreSelection(region.isEmpty() && !coverage ? nullptr : kept.get(), coverage.get());
+  }
   static Snapshot Of(TSelectionManager& manager) {
     Snapshot s{detail::ToQRegion(manager.GetRegion()), {}};
     if (const TCoverage* c = manager.GetCoverage(); c != nullptr && c->Width() > 0)
@@ -101,6 +107,20 @@ struct SelectionView::Parts {
   // stays).
   bool magnetic = false;
   std::unique_ptr<MagneticLasso> lasso;
+
+  // Quick selection: whether it is the tool, the brush, and the quick selection under way (the
+  // selection before its first stroke, and how the object meets it).
+  bool quickSelect = false;
+  std::unique_ptr<QuickSelectBrush> brush;
+  struct QuickSession {
+    std::shared_ptr<const Snapshot> base;
+    TSelectionMode mode = smReplace;
+    bool active = false;
+  } quickSession;
+  bool quickStroke = false;  // the change under way is a quick selection stroke's
+  QuickSelectBrush::Stroke QuickBegin(Qt::KeyboardModifiers keys);
+  // Shows what the strokes found, combined with the selection before them.
+  void QuickFound(const TQuickSelect& quick);
 
   // The interactive transform while it goes on.
   std::unique_ptr<TransformFrame> transforming;

@@ -134,8 +134,12 @@ void SelectionView::setImage(const QImage& image) {
   Parts& p = *parts_;
   EndTransform();
   p.image = image.convertToFormat(QImage::Format_ARGB32);
-  p.lasso->SetPicture(reinterpret_cast<const std::uint32_t*>(p.image.constBits()), p.image.width(),
-                      p.image.height(), p.image.bytesPerLine() / 4, {0, 0});
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(p.image.constBits());
+  p.lasso->SetPicture(pixels, p.image.width(), p.image.height(), p.image.bytesPerLine() / 4,
+                      {0, 0});
+  p.brush->SetPicture(pixels, p.image.width(), p.image.height(), p.image.bytesPerLine() / 4,
+                      {0, 0});
+  p.quickSession.active = false;
   p.control->DrawingBounds().SetDimensions(p.image.width(), p.image.height());
   p.creator->AntialiasBounds = {0, 0, p.image.width(), p.image.height()};
   p.ShowPicture();

@@ -104,6 +104,7 @@ void SelectionView::EndTransform() {
 void SelectionView::ShowOverlays() {
   if (parts_->transforming) parts_->transforming->Refresh();
   if (parts_->lasso) parts_->lasso->Refresh();
+  if (parts_->brush) parts_->brush->Refresh();
 }
 
 bool SelectionView::TransformEvent(QEvent* event) {
