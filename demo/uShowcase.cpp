@@ -170,7 +170,8 @@ void TfrmShowcase::BuildControls() {
   cbToolShape = Place(new QComboBox(pnlSelection), 4, 20, 106, 21);
   cbToolShape->addItems(
       {"Rectangle", "Ellipse", "Square", "Circle", "Round Rectangle", "Round Square"});
-  cbToolShape->addItems({"Lasso", "Polygon Lasso", "Magic Wand", "Magnetic Lasso"});
+  cbToolShape->addItems(
+      {"Lasso", "Polygon Lasso", "Magic Wand", "Magnetic Lasso", "Quick Selection"});
   cbLinePattern = Place(new QComboBox(pnlSelection), 4, 57, 106, 21);
   cbLinePattern->addItems({"Dot", "Dot Dash", "Dash 2px", "Dash 4px", "Dash 8px"});
   seRoundCorner = Place(new QSpinBox(pnlSelection), 63, 123, 45, 22);
@@ -259,49 +260,95 @@ void TfrmShowcase::BuildToolControls() {
   for (QWidget* w : {static_cast<QWidget*>(lblTolerance), static_cast<QWidget*>(seTolerance),
                      static_cast<QWidget*>(chkContiguous)})
     w->setVisible(false);
+  // Quick selection's brush size in the same place.
+  lblBrushSize = RightLabel(pnlSelection, QStringLiteral("Brush Size"), 9, 121);
+  seBrushSize = Place(new QSpinBox(pnlSelection), 63, 117, 45, 20);
+  seBrushSize->setRange(qt::QuickSelectBrush::kLeastBrush, 200);
+  seBrushSize->setValue(20);
+  lblBrushSize->setVisible(false);
+  seBrushSize->setVisible(false);
   FWandSurface = &ScrollBox1View->Surface();
   FWandSurface->installEventFilter(this);
-  // The magnetic lasso works in picture pixels, as the transform's frame does.
+  // The magnetic lasso and quick selection work in picture pixels, as the transform's frame does.
+  const qt::TransformFrame::Mapping mapping{
+      [this](QPointF at) {
+        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
+        return at * FWandSurface->SurfaceScale() - QPointF(o.X, o.Y);
+      },
+      [this](QPointF at) {
+        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
+        return (at + QPointF(o.X, o.Y)) / FWandSurface->SurfaceScale();
+      }};
   FMagnetic = std::make_unique<qt::MagneticLasso>(
-      *FWandSurface,
-      qt::MagneticLasso::Mapping{[this](QPointF at) {
-                                   const TPoint o =
-                                       SelectionControl1->DrawingBounds().GetStartPoint();
-                                   return at * FWandSurface->SurfaceScale() - QPointF(o.X, o.Y);
-                                 },
-                                 [this](QPointF at) {
-                                   const TPoint o =
-                                       SelectionControl1->DrawingBounds().GetStartPoint();
-                                   return (at + QPointF(o.X, o.Y)) / FWandSurface->SurfaceScale();
-                                 }},
+      *FWandSurface, mapping,
       [this](const std::vector<TPoint>& points, Qt::KeyboardModifiers keys) {
         MagneticClosed(points, keys);
       });
+  FQuick = std::make_unique<qt::QuickSelectBrush>(
+      *FWandSurface, mapping, [this](Qt::KeyboardModifiers keys) { return QuickBegin(keys); },
+      [this](const TQuickSelect& quick, bool done) { QuickFound(quick, done); });
+  FQuick->SetBrushSize(seBrushSize->value());
+  connect(seBrushSize, &QSpinBox::valueChanged, this,
+          [this](int size) { FQuick->SetBrushSize(size); });
 }
 
 const vcl::TBitmap& TfrmShowcase::PlainPicture() const {
   return QuickMask() ? *FPlainPicture : Image1->Picture();
 }
 
-void TfrmShowcase::MagneticPicture() {
-  if (!FMagnetic) return;
+void TfrmShowcase::ToolsPicture() {
+  if (!FMagnetic || !FQuick) return;
+  FQuickActive = false;
   const gdi::HBITMAP handle = PlainPicture().Handle();
   if (handle == nullptr) {
     FMagnetic->SetPicture(nullptr, 0, 0, 0, {0, 0});
+    FQuick->SetPicture(nullptr, 0, 0, 0, {0, 0});
     return;
   }
   const gdi::Surface& s = handle->Pixels();
   FMagnetic->SetPicture(s.Pixels().data(), s.Width(), s.Height(), s.Width(), {0, 0});
+  FQuick->SetPicture(s.Pixels().data(), s.Width(), s.Height(), s.Width(), {0, 0});
+}
+
+namespace {
+
+// Shift adds, Ctrl cuts out, both intersect.
+TSelectionMode ModeOfKeys(Qt::KeyboardModifiers keys) {
+  const bool shift = keys & Qt::ShiftModifier, ctrl = keys & Qt::ControlModifier;
+  return shift && ctrl ? smIntersect : shift ? smAdd : ctrl ? smSubtract : smReplace;
+}
+
+}  // namespace
+
+qt::QuickSelectBrush::Stroke TfrmShowcase::QuickBegin(Qt::KeyboardModifiers keys) {
+  SetFloating(false);
+  const TSelectionMode mode = ModeOfKeys(keys);
+  if (!FQuickActive) {
+    FQuickActive = true;
+    FQuickBase = Snapshot();
+    FQuickMode = mode;
+    return {true, true};
+  }
+  // Ctrl marks background, anything else more object; where the object is cut out, the other
+  // way round.
+  const bool cut = mode == smSubtract;
+  return {FQuickMode == smSubtract ? cut : !cut, false};
+}
+
+void TfrmShowcase::QuickFound(const TQuickSelect& quick, bool done) {
+  // Shown as the stroke goes; its end is one step of the history.
+  FPreviewing = true;
+  if (FQuickMode != smReplace)
+    SelectionManager1->RestoreSelection(FQuickBase.region.get(), FQuickBase.coverage.get());
+  SelectionManager1->LoadQuickSelectionWith(quick, FQuickMode, SelectionCreator1->Antialias);
+  FPreviewing = false;
+  if (done) RecordSelection();
 }
 
 void TfrmShowcase::MagneticClosed(const std::vector<TPoint>& points, Qt::KeyboardModifiers keys) {
   SetFloating(false);
   const TRect clip{0, 0, PlainPicture().Width(), PlainPicture().Height()};
-  const bool shift = keys & Qt::ShiftModifier, ctrl = keys & Qt::ControlModifier;
-  const TSelectionMode mode = shift && ctrl ? smIntersect
-                              : shift       ? smAdd
-                              : ctrl        ? smSubtract
-                                            : smReplace;
+  const TSelectionMode mode = ModeOfKeys(keys);
   if (SelectionCreator1->Antialias) {
     SelectionManager1->LoadCoverage(PolygonCoverage(points, clip), mode);
     return;
@@ -462,7 +509,7 @@ void TfrmShowcase::SetQuickMask(bool on) {
     SelectionManager1->TimerTick(nullptr);
   }
   if (actQuickMask != nullptr && actQuickMask->isChecked() != on) actQuickMask->setChecked(on);
-  MagneticPicture();
+  ToolsPicture();
 }
 
 QImage TfrmShowcase::SelectedCutOut() const {
@@ -500,22 +547,28 @@ void TfrmShowcase::ScrollBoxResize() {
 void TfrmShowcase::cbToolShapeChange() {
   const int index = cbToolShape->currentIndex();
   SelectionCreator1->CancelCreation();  // a lasso still open goes with the tool
-  const bool wand = index == kMagicWandTool, magnetic = index == kMagneticLassoTool;
-  SelectionCreator1->SetEnabled(!wand && !magnetic);
-  if (!wand && !magnetic) SelectionCreator1->SelectionShapeType = TSelectionShapeType(index);
+  const bool wand = index == kMagicWandTool, magnetic = index == kMagneticLassoTool,
+             quick = index == kQuickSelectTool;
+  SelectionCreator1->SetEnabled(!wand && !magnetic && !quick);
+  if (!wand && !magnetic && !quick)
+    SelectionCreator1->SelectionShapeType = TSelectionShapeType(index);
   if (FMagnetic) FMagnetic->Drop();
-  if (magnetic) MagneticPicture();
+  if (FQuick) FQuick->Drop();
+  if (magnetic || quick) ToolsPicture();
   const bool rounded = index == 4 || index == 5;
   lblCornerRounding->setEnabled(rounded);
   seRoundCorner->setEnabled(rounded);
-  lblCornerRounding->setVisible(!wand);
-  seRoundCorner->setVisible(!wand);
+  lblCornerRounding->setVisible(!wand && !quick);
+  seRoundCorner->setVisible(!wand && !quick);
   lblTolerance->setVisible(wand);
   seTolerance->setVisible(wand);
   chkContiguous->setVisible(wand);
+  lblBrushSize->setVisible(quick);
+  seBrushSize->setVisible(quick);
   const char* hint =
       wand       ? "Click a colour to select it. Use the SHIFT key to add or CTRL to remove."
       : magnetic ? "Click along an edge; double-click closes, BACKSPACE undoes, ESC cancels."
+      : quick    ? "Paint over an object to select it; paint again to add, with CTRL to remove."
       : index == kPolygonLassoTool
           ? "Click the corners; double-click or click the first one to close, ESC to cancel."
           : "Draw a selection marquee. Use the SHIFT key to add or CTRL to remove.";
@@ -536,6 +589,9 @@ bool TfrmShowcase::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == FWandSurface && MagneticChosen() && btnSelectionOnOff->isChecked() &&
       FMagnetic->Event(event))
+    return true;
+  if (watched == FWandSurface && QuickChosen() && btnSelectionOnOff->isChecked() &&
+      FQuick->Event(event))
     return true;
   if (watched == FWandSurface && type == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -685,7 +741,7 @@ void TfrmShowcase::btnRefreshClick() {
     // A picture of another size: the bounds follow it and it is centred again.
     SelectionControl1->DrawingBounds().SetDimensions(Image1->Width(), Image1->Height());
     ScrollBoxResize();
-    MagneticPicture();
+    ToolsPicture();
   }
   SelectionControl1->DrawingBounds().Refresh();
 }
@@ -715,6 +771,7 @@ void TfrmShowcase::SelectionManager1SelectionChange(vcl::TObject*, HRGN) {
   SetFloating(false);
   SelectionControl1->DrawingBounds().Refresh();
   if (FPreviewing) return;             // the transform becomes one step when it is applied
+  FQuickActive = false;                // changed another way: a quick selection ends
   if (FTransform) FTransform.reset();  // changed under it: it ends where it stands
   RecordSelection();
 }

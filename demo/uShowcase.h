@@ -16,6 +16,7 @@
 #include "glintrail/components/uGLSelectionControl.h"
 #include "glintrail/platform/qt/qt.h"
 #include "glintrail/widgets/magnetic_lasso.h"
+#include "glintrail/widgets/quick_select_brush.h"
 #include "glintrail/widgets/transform_frame.h"
 
 namespace glintrail::demo {
@@ -57,6 +58,8 @@ class TfrmShowcase : public QWidget {
   QLabel* lblTolerance = nullptr;
   QSpinBox* seTolerance = nullptr;
   QCheckBox* chkContiguous = nullptr;
+  QLabel* lblBrushSize = nullptr;
+  QSpinBox* seBrushSize = nullptr;
   // Beside the shape list: curved shapes and lassos select their edge pixels by area.
   QCheckBox* chkAntialias = nullptr;
   QAction* actQuickMask = nullptr;  // in the modify menu
@@ -91,13 +94,20 @@ class TfrmShowcase : public QWidget {
   static constexpr int kPolygonLassoTool = 7;
   static constexpr int kMagicWandTool = 8;
   static constexpr int kMagneticLassoTool = 9;
+  static constexpr int kQuickSelectTool = 10;
   bool WandChosen() const { return cbToolShape->currentIndex() == kMagicWandTool; }
   bool MagneticChosen() const { return cbToolShape->currentIndex() == kMagneticLassoTool; }
+  bool QuickChosen() const { return cbToolShape->currentIndex() == kQuickSelectTool; }
   // The picture the tools that read it see (the plain one under the quick mask's veil).
   const vcl::TBitmap& PlainPicture() const;
-  // The magnetic lasso follows the plain picture again (after it was loaded or veiled).
-  void MagneticPicture();
+  // The tools that read the picture (the magnetic lasso, quick selection) follow the plain
+  // picture again (after it was loaded or veiled).
+  void ToolsPicture();
   void MagneticClosed(const std::vector<TPoint>& points, Qt::KeyboardModifiers keys);
+  // Quick selection: how a stroke counts, and the object its strokes found shown combined with
+  // the selection before the first of them (a step of the history at each stroke's end).
+  qt::QuickSelectBrush::Stroke QuickBegin(Qt::KeyboardModifiers keys);
+  void QuickFound(const TQuickSelect& quick, bool done);
   void SelectionManager1SelectionChange(vcl::TObject* sender, HRGN region);
   void SelectionManager1MouseDown(vcl::TObject* sender, vcl::TMouseButton button,
                                   vcl::TShiftState shift, std::int32_t x, std::int32_t y);
@@ -171,6 +181,11 @@ class TfrmShowcase : public QWidget {
   bool FRestoring = false;
   std::unique_ptr<qt::TransformFrame> FTransform;  // while the interactive transform goes on
   std::unique_ptr<qt::MagneticLasso> FMagnetic;
+  std::unique_ptr<qt::QuickSelectBrush> FQuick;
+  // The quick selection under way: the selection before its first stroke, and how it combines.
+  bool FQuickActive = false;
+  TStep FQuickBase;
+  TSelectionMode FQuickMode = smReplace;
   bool FPreviewing = false;  // a transform shown: not a step yet
 };
 

@@ -35,8 +35,12 @@ struct TBrushStroke {
 // Coarse to fine: the picture is halved until it has at most kQuickCoarsePixels (block means), the
 // whole of that is cut, and each finer level cuts only a band kQuickBand pixels either side of
 // the outline it inherits (and around strokes the level above got wrong), the pixels beyond
-// keeping their labels: the cost follows the object's outline, not the picture. Features thinner
-// than the coarsest level's pixels may be lost.
+// keeping their labels: the cost follows the object's outline, not the picture. A coarse pixel
+// costs what its pixels would (their -log densities summed, colours to 6 bits a channel; on the
+// coarsest level every other pixel either way, times four) and a coarse link what the links it
+// stands for would (2^step of them, by the block means' difference), so that each level weighs
+// as the full picture does. The models learn from every other pixel either way and every
+// stroked pixel. Features thinner than the coarsest level's pixels may be lost.
 //
 // Each stroke refines the last result: the models are learnt anew from it and the strokes, one
 // round, and the coarsest level's cut goes on from its last flow.

@@ -84,7 +84,9 @@ struct LevelEnergy {
   TMaxFlow::Capacity Link(std::int32_t x, std::int32_t y, std::size_t k) const {
     const Rgb a = s.ColourAt(level, x, y), b = s.ColourAt(level, x + kAheadDx[k], y + kAheadDy[k]);
     const float dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
-    return ToCapacity(kQuickSmoothness * kInverseLength[k] *
+    // A level's link stands for 2^step of the picture's, as its pixel for 4^step pixels (their
+    // costs summed): the coarse cut weighs edges against colours as the full one does.
+    return ToCapacity(float(1 << level.step) * kQuickSmoothness * kInverseLength[k] *
                       std::exp(-level.beta * (dr * dr + dg * dg + db * db)));
   }
   // What labelling the pixel object costs (to the sink) and background (from the source).
