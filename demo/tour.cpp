@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTransform>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -167,7 +168,7 @@ class Tour {
   void SelectionTools(std::uint32_t tick);
   // Antialiased shapes, feathering and the quick mask.
   void SoftSelections(std::uint32_t tick);
-  // The magnetic lasso and refine edge, which follow the picture's edges.
+  // The magnetic lasso, refine edge and quick selection, which follow the picture's edges.
   void EdgeTools(std::uint32_t tick);
   // How strongly the picture changes at a pixel: the largest of the channels' differences
   // across it.
@@ -206,10 +207,11 @@ class Tour {
       }
     throw TourFailure(step_ + ": no menu entry " + text.toStdString());
   }
-  std::int64_t Area() {
+  std::int64_t Area() { return AreaOf(w_.SelectionManager1->GetRegion()); }
+  static std::int64_t AreaOf(HRGN region) {
     std::int64_t n = 0;
-    for (const TRect& r : Selection())
-      n += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    for (const pixman_box32_t& b : gdi::RegionBoxes(region))
+      n += std::int64_t(b.x2 - b.x1) * (b.y2 - b.y1);
     return n;
   }
   // How many pixels the selection holds in part.
@@ -561,6 +563,48 @@ void Tour::EdgeTools(std::uint32_t tick) {
   w_.actQuickMask->setChecked(false);
   Pump(int(tick) + 50);
   Shot("refine-edge");
+
+  Begin("quick selection");
+  gdi::UniqueRgn figure = SelectionCopy();  // the cup's top as the magnetic lasso traced it
+  Choose(w_.cbToolShape, TfrmShowcase::kQuickSelectTool);
+  w_.seBrushSize->setValue(24);
+  // One stroke to and fro over the cup's top, the brush drawn under the pointer as it goes.
+  const std::vector<TPoint> stroke{{112, 60}, {150, 40}, {194, 55}, {150, 80}};
+  Mouse(QEvent::MouseMove, ToWidget(stroke[0]), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  Press(stroke[0]);
+  for (std::size_t i = 1; i < stroke.size(); ++i)
+    for (int k = 1; k <= 4; ++k)
+      MoveHeld({stroke[i - 1].X + (stroke[i].X - stroke[i - 1].X) * k / 4,
+                stroke[i - 1].Y + (stroke[i].Y - stroke[i - 1].Y) * k / 4});
+  Pump(int(tick) + 50);  // the dashes come at the next tick
+  Shot("quick-selection-stroke");
+  Release(stroke.back());
+  HRGN found = w_.SelectionManager1->GetRegion();
+  Check(found != nullptr && std::all_of(stroke.begin(), stroke.end(),
+                                        [&](TPoint p) { return gdi::PtInRegion(found, p.X, p.Y); }),
+        "the pixels under the stroke are selected");
+  gdi::UniqueRgn both(gdi::CreateRectRgn(0, 0, 0, 0)), either(gdi::CreateRectRgn(0, 0, 0, 0));
+  gdi::CombineRgn(both.get(), found, figure.get(), gdi::RGN_AND);
+  gdi::CombineRgn(either.get(), found, figure.get(), gdi::RGN_OR);
+  Check(AreaOf(both.get()) > 0.85 * double(AreaOf(either.get())),
+        "the stroke grows to the cup's edges: what the magnetic lasso traced, and little more");
+  Pump(int(tick) + 50);
+  Shot("quick-selection");
+
+  Begin("quick selection, background");
+  // The spoon's highlights share the porcelain's white: a stroke with Ctrl marks it background.
+  const auto onSpoon = [&] {
+    gdi::UniqueRgn spoon(gdi::CreateRectRgn(168, 128, 196, 162));
+    gdi::CombineRgn(spoon.get(), spoon.get(), w_.SelectionManager1->GetRegion(), gdi::RGN_AND);
+    return AreaOf(spoon.get());
+  };
+  Check(onSpoon() > 20, "the spoon's highlights are selected with the cup");
+  Drag({172, 134}, {190, 156}, Qt::ControlModifier);
+  Check(onSpoon() == 0 &&
+            gdi::PtInRegion(w_.SelectionManager1->GetRegion(), stroke[1].X, stroke[1].Y),
+        "a stroke with Ctrl takes the spoon out and keeps the cup");
+  Pump(int(tick) + 50);
+  Shot("quick-selection-background");
 }
 
 void Tour::SoftSelections(std::uint32_t tick) {

@@ -270,15 +270,7 @@ void TfrmShowcase::BuildToolControls() {
   FWandSurface = &ScrollBox1View->Surface();
   FWandSurface->installEventFilter(this);
   // The magnetic lasso and quick selection work in picture pixels, as the transform's frame does.
-  const qt::TransformFrame::Mapping mapping{
-      [this](QPointF at) {
-        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
-        return at * FWandSurface->SurfaceScale() - QPointF(o.X, o.Y);
-      },
-      [this](QPointF at) {
-        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
-        return (at + QPointF(o.X, o.Y)) / FWandSurface->SurfaceScale();
-      }};
+  const qt::TransformFrame::Mapping mapping = PictureMapping();
   FMagnetic = std::make_unique<qt::MagneticLasso>(
       *FWandSurface, mapping,
       [this](const std::vector<TPoint>& points, Qt::KeyboardModifiers keys) {
@@ -652,21 +644,23 @@ void TfrmShowcase::ReshapeSelection(TReshape step) {
   }
 }
 
+qt::TransformFrame::Mapping TfrmShowcase::PictureMapping() const {
+  // The surface's logical positions and the picture's pixels, through the drawing bounds' corner.
+  return {[this](QPointF at) {
+            const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
+            return at * FWandSurface->SurfaceScale() - QPointF(o.X, o.Y);
+          },
+          [this](QPointF at) {
+            const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
+            return (at + QPointF(o.X, o.Y)) / FWandSurface->SurfaceScale();
+          }};
+}
+
 void TfrmShowcase::BeginTransform() {
   SetFloating(false);
   if (FTransform) return;
   const TRect bounds{0, 0, Image1->Picture().Width(), Image1->Picture().Height()};
-  // The surface's logical positions and the picture's pixels, through the drawing bounds' corner.
-  qt::TransformFrame::Mapping mapping{
-      [this](QPointF at) {
-        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
-        return at * FWandSurface->SurfaceScale() - QPointF(o.X, o.Y);
-      },
-      [this](QPointF at) {
-        const TPoint o = SelectionControl1->DrawingBounds().GetStartPoint();
-        return (at + QPointF(o.X, o.Y)) / FWandSurface->SurfaceScale();
-      }};
-  FTransform = qt::TransformFrame::Begin(*SelectionManager1, *FWandSurface, std::move(mapping),
+  FTransform = qt::TransformFrame::Begin(*SelectionManager1, *FWandSurface, PictureMapping(),
                                          bounds, [this](HRGN region, const TCoverage* coverage) {
                                            FPreviewing = true;
                                            SelectionManager1->RestoreSelection(region, coverage);

@@ -150,6 +150,8 @@ class TfrmShowcase : public QWidget {
   void BuildControls();
   void BuildToolControls();
   void BuildComponents();
+  // Between the surface's logical positions and the picture's pixels.
+  qt::TransformFrame::Mapping PictureMapping() const;
   void SetFloating(bool value);
   void SetDragging(bool value) { FDragging = value; }
   void LiftPiece(std::int32_t x, std::int32_t y);

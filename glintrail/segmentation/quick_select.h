@@ -46,7 +46,7 @@ struct TBrushStroke {
 // round, and the coarsest level's cut goes on from its last flow.
 inline constexpr double kQuickSmoothness = 50;
 inline constexpr int kQuickRounds = 3;
-inline constexpr std::size_t kQuickCoarsePixels = 65'536;
+inline constexpr std::size_t kQuickCoarsePixels = 32'768;
 inline constexpr std::int32_t kQuickBand = 2;
 // A soft result's edge: refined against the picture this far either side (RefineEdge).
 inline constexpr std::int32_t kQuickSoftRadius = 3;

@@ -88,6 +88,9 @@ void QuickSelectBrush::Press(TPoint pixel, Qt::KeyboardModifiers keys) {
   painting_ = true;
   part_ = {{pixel}, brushSize_ / 2, stroke.object};
   lastApplyMs_ = 0;
+  // A fresh start learns its models over several rounds: its first part is no measure of the
+  // next ones.
+  timeNextPart_ = !stroke.fresh;
   apply_->start();
 }
 
@@ -101,7 +104,9 @@ void QuickSelectBrush::Apply(bool done) {
   part_.points = {part_.points.back()};
   if (done) painting_ = false;
   if (added || done) found_(*quick_, done);
-  lastApplyMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (timeNextPart_)
+    lastApplyMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  timeNextPart_ = true;
 }
 
 void QuickSelectBrush::Drop() {

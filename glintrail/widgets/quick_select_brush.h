@@ -89,6 +89,7 @@ class GLINTRAIL_API QuickSelectBrush {
   bool painting_ = false;
   TBrushStroke part_;              // painted since the last Apply
   double lastApplyMs_ = 0;         // how long the last one took
+  bool timeNextPart_ = true;       // whether the next part's time counts
   std::unique_ptr<QTimer> apply_;  // a zero timer: parts applied only when no input waits
   QPointer<detail::Overlay> drawing_;
   QPointF pointer_;  // on the surface
