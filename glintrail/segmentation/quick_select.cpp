@@ -145,8 +145,10 @@ std::ptrdiff_t TQuickSelect::Stride() const {
   return state_->stride;
 }
 void TQuickSelect::SetCoarseToFine(bool on) {
+  // The models and labels so far came from the other way: the next stroke starts them afresh.
   state_->coarseToFine = on;
   state_->wholeGraph.reset();
+  state_->modelled = false;
 }
 const std::vector<std::uint8_t>& TQuickSelect::Mask() const {
   return state_->mask;

@@ -66,7 +66,8 @@ class GLINTRAIL_API TQuickSelect {
   std::int32_t Height() const;
   const std::uint32_t* Pixels() const;
   std::ptrdiff_t Stride() const;
-  // Cut at full resolution only (no coarser levels): slower, for comparison.
+  // Whether the cuts go coarse to fine (on at first). Off, each is of the whole picture at full
+  // resolution: slower, for comparison. A change starts the models afresh at the next stroke.
   void SetCoarseToFine(bool on);
 
   // Adds the stroke (its pixels on the picture; later strokes win where strokes cross) and

@@ -75,11 +75,7 @@ void MagneticLasso::Refresh() {
 }
 
 TPoint MagneticLasso::PixelAt(QPointF surfacePosition) const {
-  const QPointF work = mapping_.toWork(surfacePosition);
-  const auto pixel = [](double v) {
-    return std::int32_t(std::clamp(std::floor(v), double(INT32_MIN), double(INT32_MAX)));
-  };
-  return {pixel(work.x()) - origin_.X, pixel(work.y()) - origin_.Y};
+  return detail::PixelUnder(mapping_, surfacePosition, origin_);
 }
 
 bool MagneticLasso::Event(QEvent* event) {

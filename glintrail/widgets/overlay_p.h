@@ -4,8 +4,13 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <utility>
+
+#include "glintrail/widgets/transform_frame.h"
 
 namespace glintrail::qt::detail {
 
@@ -35,5 +40,16 @@ class Overlay : public QWidget {
  private:
   Paint paint_;
 };
+
+// The picture pixel under a surface position, the picture's top left pixel at `origin` in work
+// coordinates (far off the picture, clamped well inside 32 bits).
+inline TPoint PixelUnder(const TransformFrame::Mapping& mapping, QPointF surfacePosition,
+                         TPoint origin) {
+  const QPointF work = mapping.toWork(surfacePosition);
+  const auto pixel = [](double v) {
+    return std::int32_t(std::clamp(std::floor(v), double(INT32_MIN / 2), double(INT32_MAX / 2)));
+  };
+  return {pixel(work.x()) - origin.X, pixel(work.y()) - origin.Y};
+}
 
 }  // namespace glintrail::qt::detail

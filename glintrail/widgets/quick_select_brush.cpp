@@ -44,11 +44,7 @@ void QuickSelectBrush::SetBrushSize(int pixels) {
 }
 
 TPoint QuickSelectBrush::PixelAt(QPointF surfacePosition) const {
-  const QPointF work = mapping_.toWork(surfacePosition);
-  const auto pixel = [](double v) {
-    return std::int32_t(std::clamp(std::floor(v), double(INT32_MIN / 2), double(INT32_MAX / 2)));
-  };
-  return {pixel(work.x()) - origin_.X, pixel(work.y()) - origin_.Y};
+  return detail::PixelUnder(mapping_, surfacePosition, origin_);
 }
 
 bool QuickSelectBrush::Event(QEvent* event) {
