@@ -1,5 +1,6 @@
 // Quick selection's cuts: the coarsest level whole, the finer ones along the outline.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -52,11 +53,14 @@ class PixelSet {
   struct Entry {
     std::int32_t pixel = -1, place = -1;
   };
+  // Fibonacci hashing: the product's high bits, which every bit of the index stirs (its low
+  // bits would put a column of a picture 2^k wide all in one slot).
   std::size_t Slot(std::int32_t pixel) const {
-    return (std::uint32_t(pixel) * 2654435761u) & (slots_.size() - 1);
+    return std::size_t((std::uint64_t(std::uint32_t(pixel)) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   void Grow() {
     slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), Entry{});
+    shift_ = 64 - std::countr_zero(slots_.size());
     for (std::size_t place = 0; place < pixels_.size(); ++place) {
       std::size_t at = Slot(pixels_[place]);
       while (slots_[at].pixel >= 0)
@@ -65,6 +69,7 @@ class PixelSet {
     }
   }
   std::vector<Entry> slots_;
+  int shift_ = 64;
   std::vector<std::int32_t> pixels_;
 };
 

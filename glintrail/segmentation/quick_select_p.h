@@ -69,9 +69,10 @@ struct QuickSelectState {
   // levels[step].fixed from the full picture's, within the strokes' box.
   void FixCoarser(std::size_t step);
   std::size_t CoarsestStep() const;
-  // Each side's colours learnt from every pixel of the picture, its side the label of its pixel
-  // on the level (or with strokesOnly, only the object's strokes are the object) unless strokes
-  // fixed it: anew (from k-means), or as a round of refining the models there are.
+  // Each side's colours learnt from the picture's pixels (on a coarse level every other one
+  // either way, standing for four; every stroked one for itself), a pixel's side the label of
+  // its pixel on the level (with strokesOnly, only the object's strokes are the object) unless
+  // strokes fixed it: anew (from k-means), or as a round of refining the models there are.
   void Learn(std::size_t step, bool strokesOnly, bool anew);
   // The whole level cut (labels written), and its outline found.
   void CutWhole(std::size_t step);
