@@ -64,27 +64,26 @@ inline Rgb BinCentre(std::uint32_t bin) {
 }
 
 // Two mixtures' costs by colour bin, background's then object's, each bin worked out the first
-// time it is asked for.
+// time it is asked for. Holds its own copies of the mixtures: it copies as a value.
 class BinnedCosts {
  public:
   using Pair = std::array<float, 2>;
   void Reset(const ColourMixture& background, const ColourMixture& object) {
-    background_ = &background;
-    object_ = &object;
+    background_ = background;
+    object_ = object;
     costs_.assign(kColourBins, Pair{-1.0f, -1.0f});  // costs are positive: variances are >= 4
   }
   const Pair& operator()(std::uint32_t bin) {
     Pair& pair = costs_[bin];
     if (pair[0] < 0) {
       const Rgb centre = BinCentre(bin);
-      pair = {background_->Cost(centre), object_->Cost(centre)};
+      pair = {background_.Cost(centre), object_.Cost(centre)};
     }
     return pair;
   }
 
  private:
-  const ColourMixture* background_ = nullptr;
-  const ColourMixture* object_ = nullptr;
+  ColourMixture background_, object_;
   std::vector<Pair> costs_;
 };
 

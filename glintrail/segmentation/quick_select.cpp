@@ -132,6 +132,14 @@ TQuickSelect::TQuickSelect(const std::uint32_t* pixels, std::int32_t width, std:
 
 TQuickSelect::~TQuickSelect() = default;
 
+TQuickSelect::TQuickSelect(const TQuickSelect& other)
+    : state_(std::make_unique<detail::QuickSelectState>(*other.state_)) {}
+
+TQuickSelect& TQuickSelect::operator=(const TQuickSelect& other) {
+  if (this != &other) *state_ = *other.state_;
+  return *this;
+}
+
 std::int32_t TQuickSelect::Width() const {
   return state_->width;
 }

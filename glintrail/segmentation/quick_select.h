@@ -59,8 +59,10 @@ class GLINTRAIL_API TQuickSelect {
   TQuickSelect(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                std::ptrdiff_t stride);
   ~TQuickSelect();
-  TQuickSelect(const TQuickSelect&) = delete;
-  TQuickSelect& operator=(const TQuickSelect&) = delete;
+  // A copy has the same strokes, models and result, and goes on from them on its own (the
+  // picture is still read, not copied): a host keeps one to try strokes on.
+  TQuickSelect(const TQuickSelect& other);
+  TQuickSelect& operator=(const TQuickSelect& other);
 
   std::int32_t Width() const;
   std::int32_t Height() const;

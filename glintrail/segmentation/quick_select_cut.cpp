@@ -124,7 +124,7 @@ void QuickSelectState::CutWhole(std::size_t step) {
   const LevelEnergy energy{*this, level};
   const std::size_t n = std::size_t(level.width) * std::size_t(level.height);
   if (!wholeGraph || wholeStep != step) {
-    wholeGraph = std::make_unique<TMaxFlow>(n, 4 * n);
+    wholeGraph.emplace(n, 4 * n);
     wholeStep = step;
     wholeTerminals.assign(n, 0);
     for (std::int32_t y = 0; y < level.height; ++y)

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "glintrail/geometry/uGLTypeLibrary.h"
@@ -48,7 +48,7 @@ struct QuickSelectState {
   // The whole level's graph, kept from cut to cut: its links hang on the picture alone, and
   // each cut changes only the terminals (by the change of each pixel's source less sink, a
   // constant on every cut) and goes on from the flow so far. For `wholeStep`.
-  std::unique_ptr<TMaxFlow> wholeGraph;
+  std::optional<TMaxFlow> wholeGraph;
   std::size_t wholeStep = 0;
   std::vector<std::int64_t> wholeTerminals;  // each pixel's source less sink so far
   // Where the last level's labels change (its pixels whose label differs from a 4-neighbour's),

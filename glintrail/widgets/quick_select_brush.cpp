@@ -32,6 +32,7 @@ void QuickSelectBrush::SetPicture(const std::uint32_t* pixels, std::int32_t widt
                                   std::int32_t height, std::ptrdiff_t stride, TPoint origin) {
   painting_ = false;
   apply_->stop();
+  before_.reset();
   quick_.reset();
   origin_ = origin;
   if (pixels != nullptr && width > 0 && height > 0)
@@ -60,8 +61,8 @@ bool QuickSelectBrush::Event(QEvent* event) {
   ShowBrush(mouse->position(), true);
   const TPoint pixel = PixelAt(mouse->position());
   if (type == QEvent::MouseMove) {
-    if (painting_ && !(part_.points.back() == pixel)) {
-      part_.points.push_back(pixel);
+    if (painting_ && !(stroke_.points.back() == pixel)) {
+      stroke_.points.push_back(pixel);
       if (lastApplyMs_ <= kLiveBudgetMs) apply_->start();
     }
     return true;
@@ -69,7 +70,7 @@ bool QuickSelectBrush::Event(QEvent* event) {
   if (mouse->button() != Qt::LeftButton) return true;
   if (type == QEvent::MouseButtonRelease) {
     if (!painting_) return true;
-    if (!(part_.points.back() == pixel)) part_.points.push_back(pixel);
+    if (!(stroke_.points.back() == pixel)) stroke_.points.push_back(pixel);
     Apply(true);
     return true;
   }
@@ -81,8 +82,9 @@ void QuickSelectBrush::Press(TPoint pixel, Qt::KeyboardModifiers keys) {
   if (!quick_) return;
   const Stroke stroke = begin_(keys);
   if (stroke.fresh) quick_->Clear();
+  before_ = std::make_unique<TQuickSelect>(*quick_);
   painting_ = true;
-  part_ = {{pixel}, brushSize_ / 2, stroke.object};
+  stroke_ = {{pixel}, brushSize_ / 2, stroke.object};
   lastApplyMs_ = 0;
   // A fresh start learns its models over several rounds: its first part is no measure of the
   // next ones.
@@ -95,10 +97,14 @@ void QuickSelectBrush::Apply(bool done) {
   if (!painting_ || !quick_) return;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const bool added = quick_->AddStroke(part_);
-  // The next part goes on from where this one ended.
-  part_.points = {part_.points.back()};
-  if (done) painting_ = false;
+  // The whole stroke so far onto the strokes before it: what the stroke finds does not hang on
+  // how the drag came in parts.
+  *quick_ = *before_;
+  const bool added = quick_->AddStroke(stroke_);
+  if (done) {
+    painting_ = false;
+    before_.reset();
+  }
   if (added || done) found_(*quick_, done);
   if (timeNextPart_)
     lastApplyMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

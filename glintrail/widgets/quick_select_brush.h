@@ -33,8 +33,9 @@ class Overlay;
 // the background, and whether it starts afresh, forgetting earlier strokes), and the object the
 // strokes now give (TQuickSelect) goes to `found` as the stroke goes: after each part of the
 // drag while finding it took at most kLiveBudgetMs (else only at the end), and at the release,
-// marked done. The brush is drawn under the pointer as a circle, black dashes on white a device
-// pixel thin.
+// marked done. Each time the whole stroke so far is added to the strokes before it, so the end
+// is the same however the drag came in parts. The brush is drawn under the pointer as a circle,
+// black dashes on white a device pixel thin.
 class GLINTRAIL_API QuickSelectBrush {
  public:
   using Mapping = TransformFrame::Mapping;
@@ -73,7 +74,7 @@ class GLINTRAIL_API QuickSelectBrush {
  private:
   TPoint PixelAt(QPointF surfacePosition) const;
   void Press(TPoint pixel, Qt::KeyboardModifiers keys);
-  // Adds the part of the stroke painted since the last, and hands on what it found.
+  // Finds the object with the stroke as painted so far, and hands it on.
   void Apply(bool done);
   void ShowBrush(QPointF surfacePosition, bool shown);
   QRectF BrushOnSurface() const;
@@ -87,10 +88,11 @@ class GLINTRAIL_API QuickSelectBrush {
   TPoint origin_{};
   int brushSize_ = 20;
   bool painting_ = false;
-  TBrushStroke part_;              // painted since the last Apply
-  double lastApplyMs_ = 0;         // how long the last one took
-  bool timeNextPart_ = true;       // whether the next part's time counts
-  std::unique_ptr<QTimer> apply_;  // a zero timer: parts applied only when no input waits
+  TBrushStroke stroke_;                   // painted so far
+  std::unique_ptr<TQuickSelect> before_;  // the strokes before it
+  double lastApplyMs_ = 0;                // how long the last one took
+  bool timeNextPart_ = true;              // whether the next part's time counts
+  std::unique_ptr<QTimer> apply_;         // a zero timer: parts applied only when no input waits
   QPointer<detail::Overlay> drawing_;
   QPointF pointer_;  // on the surface
   bool pointerShown_ = false;

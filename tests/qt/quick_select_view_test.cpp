@@ -4,6 +4,7 @@
 #include <QUndoStack>
 
 #include "selection_view_fixture.h"
+#include "support/synthetic_scenes.h"
 
 namespace glintrail::qt {
 namespace {
@@ -110,6 +111,32 @@ TEST_F(QuickSelectViewTest, TheObjectShowsWhileTheStrokeGoesAndTheReleaseMakesTh
   EXPECT_EQ(stack.count(), 1);
   EXPECT_EQ(spy->count(), 1);
   view->setUndoStack(nullptr);
+}
+
+TEST_F(QuickSelectViewTest, AStrokeFindsTheSameObjectHoweverItsDragCameInParts) {
+  // Textured scenes, one with a colour shared by object and background: whether the stroke is
+  // found once at its release or as it goes, part by part, the end is the same.
+  for (const bool shared : {false, true}) {
+    const glintrail::testing::Scene scene = glintrail::testing::MakeScene(200, 150, 3, shared);
+    QImage picture(200, 150, QImage::Format_ARGB32);
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x)
+        picture.setPixel(x, y, scene.picture.At(x, y));
+    view->setImage(picture);
+    view->setBrushSize(2 * scene.brush + 1);
+    std::vector<QPoint> points;
+    for (const TPoint p : scene.stroke)
+      points.push_back({p.X, p.Y});
+    Stroke(points);  // the moves all come before the events are processed: found at the release
+    const QRegion atOnce = view->selection();
+    view->clear();
+    Press(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i)
+      MoveTo(points[i]);  // each processed, the object found part by part
+    Release(points.back());
+    EXPECT_EQ(view->selection(), atOnce) << (shared ? "shared colour" : "no colour shared");
+    EXPECT_FALSE(atOnce.isEmpty());
+  }
 }
 
 TEST_F(QuickSelectViewTest, TheBrushIsDrawnUnderThePointer) {

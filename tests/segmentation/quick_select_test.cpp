@@ -148,6 +148,22 @@ TEST(QuickSelect, CoarseToFineCutsAsTheFullPictureWhereEdgesAreSharp) {
   }
 }
 
+TEST(QuickSelect, ACopyGoesOnFromTheSameStrokesOnItsOwn) {
+  const Scene scene = MakeScene(320, 240, 5, true);
+  TQuickSelect quick(scene.picture.pixels.data(), 320, 240, 320);
+  ASSERT_TRUE(quick.AddStroke({scene.stroke, scene.brush, true}));
+  const std::vector<std::uint8_t> first = quick.Mask();
+  TQuickSelect copy(quick);
+  EXPECT_EQ(copy.Mask(), first);
+  const TBrushStroke background{scene.backgroundStroke, scene.brush, false};
+  ASSERT_TRUE(copy.AddStroke(background));
+  EXPECT_EQ(quick.Mask(), first) << "the original keeps its result";
+  ASSERT_TRUE(quick.AddStroke(background));
+  EXPECT_EQ(quick.Mask(), copy.Mask()) << "the same strokes, the same object";
+  quick = TQuickSelect(scene.picture.pixels.data(), 320, 240, 320);
+  EXPECT_EQ(Selected(quick.Mask()), 0u);
+}
+
 TEST(QuickSelect, EdgeCases) {
   const std::int32_t w = 90, h = 70;
   const std::vector<std::uint32_t> flat(std::size_t(w) * h, 0xff336699u);
