@@ -82,7 +82,11 @@ void QuickSelectBrush::Press(TPoint pixel, Qt::KeyboardModifiers keys) {
   if (!quick_) return;
   const Stroke stroke = begin_(keys);
   if (stroke.fresh) quick_->Clear();
-  before_ = std::make_unique<TQuickSelect>(*quick_);
+  // Kept from stroke to stroke: copied into, its memory is already there.
+  if (before_)
+    *before_ = *quick_;
+  else
+    before_ = std::make_unique<TQuickSelect>(*quick_);
   painting_ = true;
   stroke_ = {{pixel}, brushSize_ / 2, stroke.object};
   lastApplyMs_ = 0;
@@ -101,10 +105,7 @@ void QuickSelectBrush::Apply(bool done) {
   // how the drag came in parts.
   *quick_ = *before_;
   const bool added = quick_->AddStroke(stroke_);
-  if (done) {
-    painting_ = false;
-    before_.reset();
-  }
+  if (done) painting_ = false;
   if (added || done) found_(*quick_, done);
   if (timeNextPart_)
     lastApplyMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
