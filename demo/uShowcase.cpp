@@ -321,10 +321,7 @@ qt::QuickSelectBrush::Stroke TfrmShowcase::QuickBegin(Qt::KeyboardModifiers keys
     FQuickMode = mode;
     return {true, true};
   }
-  // Ctrl marks background, anything else more object; where the object is cut out, the other
-  // way round.
-  const bool cut = mode == smSubtract;
-  return {FQuickMode == smSubtract ? cut : !cut, false};
+  return {qt::QuickSelectBrush::MarksObject(FQuickMode == smSubtract, mode == smSubtract), false};
 }
 
 void TfrmShowcase::QuickFound(const TQuickSelect& quick, bool done) {

@@ -35,7 +35,6 @@ class ColourMixture {
 
   void Fit(const std::vector<WeightedColour>& samples);
   void Refit(const std::vector<WeightedColour>& samples);
-  bool Empty() const { return parts_.empty(); }
   // -log of the mixture's density at the colour, at most kMostCost; kMostCost when empty.
   float Cost(const Rgb& colour) const;
 

@@ -85,12 +85,8 @@ std::vector<StrokeRun> StrokeRuns(const TBrushStroke& stroke, std::int32_t width
 }
 
 std::size_t QuickSelectState::CoarsestStep() const {
-  if (!coarseToFine) return 0;
-  std::size_t step = 0;
-  while (step + 1 < levels.size() &&
-         std::size_t(levels[step].width) * std::size_t(levels[step].height) > kQuickCoarsePixels)
-    ++step;
-  return step;
+  // The levels stop at the first of at most kQuickCoarsePixels.
+  return coarseToFine ? levels.size() - 1 : 0;
 }
 
 bool QuickSelectState::Paint(const TBrushStroke& stroke) {
@@ -127,7 +123,12 @@ TQuickSelect::TQuickSelect(const std::uint32_t* pixels, std::int32_t width, std:
   s.width = width;
   s.height = height;
   s.stride = stride;
-  s.mask.assign(std::size_t(width) * std::size_t(height), 0);
+  // The picture's own level now, its labels the object's mask; the coarser ones at the first
+  // stroke.
+  detail::QuickLevel& full = s.levels.emplace_back();
+  full.width = width;
+  full.height = height;
+  full.labels.assign(std::size_t(width) * std::size_t(height), 0);
 }
 
 TQuickSelect::~TQuickSelect() = default;
@@ -159,7 +160,7 @@ void TQuickSelect::SetCoarseToFine(bool on) {
   state_->modelled = false;
 }
 const std::vector<std::uint8_t>& TQuickSelect::Mask() const {
-  return state_->mask;
+  return state_->levels[0].labels;
 }
 
 void TQuickSelect::Clear() {
@@ -172,12 +173,11 @@ void TQuickSelect::Clear() {
   s.anyObjectStroke = false;
   s.modelled = false;
   s.wholeGraph.reset();
-  std::fill(s.mask.begin(), s.mask.end(), 0);
 }
 
 bool TQuickSelect::AddStroke(const TBrushStroke& stroke) {
   auto& s = *state_;
-  if (s.levels.empty()) s.BuildLevels();
+  if (!s.Built()) s.BuildLevels();
   if (!s.Paint(stroke)) return false;
   if (!s.anyObjectStroke) return true;  // only background marked: no object yet
   const std::size_t coarsest = s.CoarsestStep();
@@ -194,9 +194,6 @@ bool TQuickSelect::AddStroke(const TBrushStroke& stroke) {
   s.modelled = true;
   for (std::size_t step = coarsest; step-- > 0;)
     s.CutBand(step);
-  const auto& labels = s.levels[0].labels;
-  for (std::size_t i = 0; i < labels.size(); ++i)
-    s.mask[i] = labels[i] != 0 ? 255 : 0;
   return true;
 }
 

@@ -73,6 +73,22 @@ class PixelSet {
   std::vector<std::int32_t> pixels_;
 };
 
+// A fixed pixel's terminals: one that outweighs anything its links and colours could save.
+// False for a free pixel.
+bool FixedTerminals(Fixed fixed, TMaxFlow::Capacity& source, TMaxFlow::Capacity& sink) {
+  switch (fixed) {
+    case Fixed::Object:
+      source = kHard, sink = 0;
+      return true;
+    case Fixed::Background:
+      source = 0, sink = kHard;
+      return true;
+    case Fixed::Free:
+      break;
+  }
+  return false;
+}
+
 // Whether the pixel's label differs from one of its 4-neighbours'.
 bool OnOutline(const QuickLevel& level, std::int32_t x, std::int32_t y) {
   const std::uint8_t l = level.labels[level.Index(x, y)];
@@ -97,16 +113,7 @@ struct LevelEnergy {
   // What labelling the pixel object costs (to the sink) and background (from the source).
   void Terminals(std::int32_t x, std::int32_t y, TMaxFlow::Capacity& source,
                  TMaxFlow::Capacity& sink) const {
-    switch (level.fixed[level.Index(x, y)]) {
-      case Fixed::Object:
-        source = kHard, sink = 0;
-        return;
-      case Fixed::Background:
-        source = 0, sink = kHard;
-        return;
-      case Fixed::Free:
-        break;
-    }
+    if (FixedTerminals(level.fixed[level.Index(x, y)], source, sink)) return;
     double background = 0, object = 0;
     s.BlockCosts(level, x, y, background, object);
     source = ToCapacity(background);
@@ -139,18 +146,10 @@ void QuickSelectState::CutWhole(std::size_t step) {
   std::vector<float> background, object;
   CoarseCosts(level, background, object);
   for (std::size_t i = 0; i < n; ++i) {
-    std::int64_t terminal = 0;  // source less sink
-    switch (level.fixed[i]) {
-      case Fixed::Object:
-        terminal = kHard;
-        break;
-      case Fixed::Background:
-        terminal = -kHard;
-        break;
-      case Fixed::Free:
-        terminal = std::int64_t(ToCapacity(background[i])) - ToCapacity(object[i]);
-        break;
-    }
+    TMaxFlow::Capacity source = 0, sink = 0;
+    if (!FixedTerminals(level.fixed[i], source, sink))
+      source = ToCapacity(background[i]), sink = ToCapacity(object[i]);
+    const std::int64_t terminal = std::int64_t(source) - sink;
     const std::int64_t change = terminal - wholeTerminals[i];
     if (change == 0) continue;
     wholeTerminals[i] = terminal;
@@ -160,7 +159,7 @@ void QuickSelectState::CutWhole(std::size_t step) {
   wholeGraph->Solve();
   outline.clear();
   for (std::size_t i = 0; i < n; ++i)
-    level.labels[i] = wholeGraph->OnSourceSide(i) ? 1 : 0;
+    level.labels[i] = wholeGraph->OnSourceSide(i) ? kQuickObject : 0;
   for (std::int32_t y = 0; y < level.height; ++y)
     for (std::int32_t x = 0; x < level.width; ++x)
       if (OnOutline(level, x, y)) outline.push_back(std::int32_t(level.Index(x, y)));
@@ -226,7 +225,7 @@ void QuickSelectState::CutBand(std::size_t step) {
   }
   flow.Solve();
   for (std::size_t node = 0; node < pixelOf.size(); ++node)
-    level.labels[std::size_t(pixelOf[node])] = flow.OnSourceSide(node) ? 1 : 0;
+    level.labels[std::size_t(pixelOf[node])] = flow.OnSourceSide(node) ? kQuickObject : 0;
   // Labels changed only in the band: the outline lies in it or beside it.
   PixelSet seen;
   for (const std::int32_t i : pixelOf) {

@@ -33,14 +33,7 @@ float BetaOf(std::int32_t width, std::int32_t height, std::int32_t every, Colour
 }  // namespace
 
 void QuickSelectState::BuildLevels() {
-  levels.clear();
-  QuickLevel full;
-  full.width = width;
-  full.height = height;
-  const std::size_t n = std::size_t(width) * std::size_t(height);
-  full.labels.assign(n, 0);
-  full.fixed.assign(n, Fixed::Free);
-  levels.push_back(std::move(full));
+  levels[0].fixed.assign(std::size_t(width) * std::size_t(height), Fixed::Free);
   // Halved while the coarsest has more than kQuickCoarsePixels.
   while (std::size_t(levels.back().width) * std::size_t(levels.back().height) >
              kQuickCoarsePixels &&

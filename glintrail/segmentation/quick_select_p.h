@@ -13,6 +13,9 @@
 
 namespace glintrail::detail {
 
+// A label of the object; the picture's level's labels are the object's mask.
+inline constexpr std::uint8_t kQuickObject = 255;
+
 // What strokes fixed a pixel to.
 enum class Fixed : std::int8_t { Free = 0, Object = 1, Background = -1 };
 
@@ -22,7 +25,7 @@ struct QuickLevel {
   std::int32_t step = 0;
   std::int32_t width = 0, height = 0;
   std::vector<std::uint32_t> colours;  // 0xRRGGBB block means; empty on the full picture
-  std::vector<std::uint8_t> labels;    // 1 object, 0 background
+  std::vector<std::uint8_t> labels;    // kQuickObject, or 0 for background
   std::vector<Fixed> fixed;
   float beta = 0;  // 1 / (2 mean |difference|^2) between neighbours
   std::size_t Index(std::int32_t x, std::int32_t y) const {
@@ -36,7 +39,9 @@ struct QuickSelectState {
   std::ptrdiff_t stride = 0;
   bool coarseToFine = true;
   std::vector<QuickLevel> levels;  // [0] the picture itself, then ever coarser
-  TRect strokesBox{};              // where levels[0].fixed may be set (empty: nowhere)
+  // Whether the levels are built (at the first stroke): the picture's fixed map is there.
+  bool Built() const { return !levels[0].fixed.empty(); }
+  TRect strokesBox{};  // where levels[0].fixed may be set (empty: nowhere)
   bool anyObjectStroke = false;
   ColourMixture object, background;
   BinnedCosts costs;  // the models' costs by colour bin
@@ -44,7 +49,6 @@ struct QuickSelectState {
   std::vector<std::uint32_t> binCounts[2];
   std::vector<std::uint32_t> countedBins[2];
   bool modelled = false;  // the models come from an earlier result
-  std::vector<std::uint8_t> mask;
   // The whole level's graph, kept from cut to cut: its links hang on the picture alone, and
   // each cut changes only the terminals (by the change of each pixel's source less sink, a
   // constant on every cut) and goes on from the flow so far. For `wholeStep`.

@@ -38,10 +38,8 @@ QuickSelectBrush::Stroke SelectionView::Parts::QuickBegin(Qt::KeyboardModifiers 
     quickSession = {std::make_shared<const Snapshot>(Snapshot::Of(*manager)), mode, true};
     return {true, true};
   }
-  // Cutting marks background, anything else more object; where the object is cut out, the other
-  // way round.
-  const bool cut = mode == smSubtract;
-  return {quickSession.mode == smSubtract ? cut : !cut, false};
+  return {QuickSelectBrush::MarksObject(quickSession.mode == smSubtract, mode == smSubtract),
+          false};
 }
 
 void SelectionView::Parts::QuickFound(const TQuickSelect& quick) {

@@ -90,6 +90,7 @@ void QuickSelectBrush::Press(TPoint pixel, Qt::KeyboardModifiers keys) {
   painting_ = true;
   stroke_ = {{pixel}, brushSize_ / 2, stroke.object};
   lastApplyMs_ = 0;
+  partsApplied_ = false;
   // A fresh start learns its models over several rounds: its first part is no measure of the
   // next ones.
   timeNextPart_ = !stroke.fresh;
@@ -102,8 +103,9 @@ void QuickSelectBrush::Apply(bool done) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   // The whole stroke so far onto the strokes before it: what the stroke finds does not hang on
-  // how the drag came in parts.
-  *quick_ = *before_;
+  // how the drag came in parts. Before its first part the tool holds just those.
+  if (partsApplied_) *quick_ = *before_;
+  partsApplied_ = true;
   const bool added = quick_->AddStroke(stroke_);
   if (done) painting_ = false;
   if (added || done) found_(*quick_, done);

@@ -44,6 +44,12 @@ class GLINTRAIL_API QuickSelectBrush {
     bool fresh = false;  // the strokes so far are forgotten first
   };
   using Begin = std::function<Stroke(Qt::KeyboardModifiers keys)>;
+  // The rule for a later stroke of a quick selection: it marks more object unless it cuts
+  // (Ctrl, or a Subtract mode), when it marks background; where the quick selection itself cuts
+  // the object out (its first stroke did), the other way round.
+  static bool MarksObject(bool quickSelectionCuts, bool strokeCuts) {
+    return quickSelectionCuts == strokeCuts;
+  }
   using Found = std::function<void(const TQuickSelect& quick, bool done)>;
   // Parts of a drag are shown as they come only while each takes no longer than this.
   static constexpr double kLiveBudgetMs = 16;
@@ -91,8 +97,10 @@ class GLINTRAIL_API QuickSelectBrush {
   TBrushStroke stroke_;                   // painted so far
   std::unique_ptr<TQuickSelect> before_;  // the strokes before it
   double lastApplyMs_ = 0;                // how long the last one took
-  bool timeNextPart_ = true;              // whether the next part's time counts
-  std::unique_ptr<QTimer> apply_;         // a zero timer: parts applied only when no input waits
+  bool timeNextPart_ = true;
+  bool partsApplied_ = false;  // whether quick_ holds a part of this stroke              // whether
+                               // the next part's time counts
+  std::unique_ptr<QTimer> apply_;  // a zero timer: parts applied only when no input waits
   QPointer<detail::Overlay> drawing_;
   QPointF pointer_;  // on the surface
   bool pointerShown_ = false;
